@@ -1,0 +1,37 @@
+# Thin wrapper over CMake.  make run | make test | make bench | make fuzz
+BUILD ?= build
+JOBS  ?= $(shell nproc)
+SANITIZE ?= 0
+CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Release
+ifeq ($(SANITIZE),1)
+  BUILD := build-san
+  CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZL_SANITIZE=ON
+endif
+
+.PHONY: all deps build run test bench fuzz clean
+
+all: build
+
+deps:
+	@sh scripts/deps.sh
+
+build: deps
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	cd $(BUILD)/data && ./zorbalux $(ARGS)
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+bench: build
+	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b --benchmark_counters_tabular=true || exit 1; done
+
+fuzz: deps
+	CXX=clang++ CC=clang cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZL_FUZZ=ON
+	cmake --build build-fuzz -j $(JOBS)
+	@for f in build-fuzz/fuzz/fuzz_*; do echo "== $$f"; $$f -max_total_time=$${FUZZ_SECONDS:-30} -rss_limit_mb=2048 || exit 1; done
+
+clean:
+	rm -rf build build-san build-fuzz
