@@ -1,0 +1,22 @@
+// The host the stand-in PC runs on: a window (SDL), a terminal, or headless
+// with virtual time. Chosen automatically at first use.
+#pragma once
+#include <cstdint>
+
+enum class HostKind { headless, window, terminal };
+
+// Opens the host if not open yet; returns which one is in use.
+HostKind host_open();
+HostKind host_kind();
+void host_close();
+
+// Seconds since the host opened: wall-clock time, or virtual time when headless.
+double host_time_seconds();
+
+// Turns pending host input (window keys, terminal keys, scripted keys) into
+// keyboard-controller bytes. Called from the service point.
+void host_pump_events();
+
+// Shows a picture of 0x00RRGGBB pixels at 4:3 (window or terminal); headless
+// keeps it for tests. Called by the monitor refresh about 70 times a second.
+void host_show(const uint32_t* pixels, int width, int height);
