@@ -34,8 +34,11 @@ void raise_irq(int irq);
 
 // A service point: the host's pending events become device input and IRQs,
 // elapsed timer periods raise IRQ 0, and the monitor is refreshed when due.
-// Called at every frame presentation, music-timer query and wait loop.
-void service_point();
+// Called at every frame presentation, music-timer query and wait loop; the
+// headless host advances virtual time by a fixed step at each frame point and
+// a small step at each wait point.
+enum class ServicePoint : uint8_t { frame, timer_query, wait };
+void service_point(ServicePoint where);
 
-using ServiceHook = void (*)();
+using ServiceHook = void (*)(ServicePoint where);
 void add_service_hook(ServiceHook hook);
