@@ -1,0 +1,39 @@
+// Building, listing, testing and extracting archives. Files are collected
+// into a RecordList of ArchiveEntry records, packed with one method or the
+// smallest of all four, and appended to an archive.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include "formats/archive.h"
+
+constexpr int collect_text_size = 1024;   // pattern and relative-path buffers of collect
+constexpr int method_smallest = 4;        // try 3, 2, 1, 0 and keep the smallest
+
+// pattern and relative_path are writable buffers of collect_text_size bytes.
+const char* collect(RecordList* list, char* pattern, char* relative_path, int recurse, int method);
+const char* collect_files(RecordList* list, const char* pattern, int recurse, int method);
+const char* collect_from_list(RecordList* list, const char* list_path, char* first_word, int recurse);
+const char* archive_pack_all(const char* archive, RecordList* list, int verbose);
+int archive_write_member(FILE* file, const ArchiveEntry* entry, const uint8_t* data);   // 0 ok, 1 failure
+void archive_list(ArchiveHandle* handle);
+void list_line(const ArchiveEntry* entry, int progress);
+const char* archive_extract_all(const char* archive, ArchiveHandle* handle, int verbose, int write);
+const char* size_text(uint32_t value, int width);
+char* insert_dir(char* text, const char* name);
+char* remove_dir(char* text);
+
+// Releases the texts of collected entries and empties the list.
+void collect_release(RecordList* list);
+
+// For programs: makes sure the archive exists, then adds every file that each
+// pattern matches (a file name or a wildcard pattern) with the given method.
+const char* archive_add_files(const char* archive, const char* const* patterns, int count,
+                              int recurse, int method, int verbose);
+
+extern const char* const msg_collect_allocation;  // "collect(): Failed on allocation\n"
+extern const char* const msg_collect_too_long;
+extern const char* const msg_list_not_found;      // "TXT file not found!"
+extern const char* const msg_error_opening;       // "Error opening file!"
+extern const char* const msg_error_writing;       // "Error writing file!"
+extern const char* const msg_unable_to_create;    // "Unable to create file"
+extern const char* const msg_unsafe_name;
