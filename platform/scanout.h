@@ -1,0 +1,39 @@
+// What the monitor shows: the current state of the video hardware turned into
+// a picture of 0x00RRGGBB pixels at the mode's own resolution.
+//   VBE 15/16-bit modes  from the linear frame buffer
+//   VBE 8-bit modes      from the linear frame buffer through the DAC
+//   VGA 256-colour modes from the planes with the CRTC settings (start, offset,
+//                        maximum scan line, byte/word/double-word addressing)
+//   VGA text modes       from text memory through the font in plane 2 (9-dot cells)
+//   Hercules graphics    720 x 348 dots from its banks
+// The source is the card that was switched on last: a BIOS or VBE mode set
+// selects the VGA, turning the Hercules graphics display on selects it.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+struct ScanoutPicture {
+    int width;
+    int height;
+    std::vector<uint32_t> pixels;
+};
+
+enum class ScanoutSource : uint8_t { vga, hercules };
+extern ScanoutSource scanout_source;
+
+// Scans out the current state into picture.
+void scanout_picture(ScanoutPicture& picture);
+
+// Attaches every video device (VGA, Hercules ports) and the monitor: a
+// service hook that scans out and calls host_show about 70 times a second.
+// Safe to call more than once.
+void video_hardware_attach();
+
+// Power-on state of all video hardware: registers, memory, card, BIOS mode 3.
+void video_hardware_reset();
+
+// Refresh interval of the monitor, seconds.
+constexpr double monitor_refresh_interval = 1.0 / 70.0;
+// Scans out and shows the picture now; returns how many refreshes were shown.
+void monitor_refresh();
+uint32_t monitor_refresh_count();
