@@ -1,0 +1,145 @@
+// Host selection and the calls every back end shares: time, input pumping,
+// showing a picture, and the service hook that drives them.
+#include "platform/host/host.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <vector>
+
+#include "platform/cpu.h"
+#include "platform/host/headless_host.h"
+#include "platform/host/host_internal.h"
+#include "platform/keyboard_controller.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A key event from the window or terminal waits at least this long (host
+// time) after the previous one when no frame has been presented in between.
+constexpr double min_event_gap = 1.0 / 35.0;
+
+struct HostState {
+    bool opened = false;
+    bool hook_added = false;
+    HostKind kind = HostKind::headless;
+    Clock::time_point start;
+    std::deque<std::vector<uint8_t>> events;
+    bool frame_since_delivery = true;
+    double last_delivery = -1.0;
+};
+
+HostState host;
+
+bool display_available() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (wayland && *wayland);
+}
+
+void deliver_window_events() {
+    if (host.events.empty()) return;
+    double now = host_time_seconds();
+    if (!host.frame_since_delivery && now - host.last_delivery < min_event_gap) return;
+    std::vector<uint8_t> event = std::move(host.events.front());
+    host.events.pop_front();
+    host.frame_since_delivery = false;
+    host.last_delivery = now;
+    for (uint8_t byte : event) host_deliver_byte(byte);
+}
+
+void service_hook(ServicePoint where) {
+    if (!host.opened) return;
+    if (host.kind == HostKind::headless) {
+        headless_service(static_cast<uint8_t>(where));
+        return;
+    }
+    if (where == ServicePoint::frame) host.frame_since_delivery = true;
+    host_pump_events();
+}
+
+}  // namespace
+
+void host_note(const char* text) { std::fprintf(stderr, "zorbalux: %s\n", text); }
+
+void host_deliver_byte(uint8_t byte) { kbc_receive(byte); }
+
+void host_queue_key_event(const uint8_t* bytes, int count) {
+    if (count > 0) host.events.emplace_back(bytes, bytes + count);
+}
+
+HostKind host_open() {
+    if (host.opened) return host.kind;
+    host.opened = true;
+    host.start = Clock::now();
+    host.events.clear();
+    host.frame_since_delivery = true;
+    host.last_delivery = -1.0;
+
+    const char* forced = std::getenv("ZL_HOST");
+    bool want_headless = forced && std::strcmp(forced, "headless") == 0;
+    bool want_window = forced && std::strcmp(forced, "window") == 0;
+    bool want_terminal = forced && std::strcmp(forced, "terminal") == 0;
+    if (forced && *forced && !want_headless && !want_window && !want_terminal)
+        host_note("ZL_HOST must be headless, window or terminal; choosing automatically");
+
+    host.kind = HostKind::headless;
+    if (!want_headless) {
+        bool try_window = want_window || (!want_terminal && display_available());
+        if (try_window && sdl_host_open()) {
+            host.kind = HostKind::window;
+        } else {
+            if (want_window) host_note("no window could be opened; using the terminal");
+            if (terminal_keys_open()) host.kind = HostKind::terminal;
+            else if (want_terminal || want_window) host_note("no terminal either; running headless");
+        }
+    }
+    if (host.kind == HostKind::headless) headless_open();
+    if (!host.hook_added) {
+        add_service_hook(service_hook);
+        host.hook_added = true;
+    }
+    return host.kind;
+}
+
+HostKind host_kind() { return host_open(); }
+
+void host_close() {
+    if (!host.opened) return;
+    if (host.kind == HostKind::window) sdl_host_close();
+    if (host.kind == HostKind::terminal) terminal_keys_close();
+    host.events.clear();
+    host.opened = false;
+}
+
+double host_time_seconds() {
+    host_open();
+    if (host.kind == HostKind::headless) return headless_time();
+    return std::chrono::duration<double>(Clock::now() - host.start).count();
+}
+
+void host_pump_events() {
+    host_open();
+    switch (host.kind) {
+    case HostKind::headless:
+        headless_pump();
+        return;
+    case HostKind::window:
+        sdl_host_pump();
+        break;
+    case HostKind::terminal:
+        terminal_keys_pump();
+        break;
+    }
+    deliver_window_events();
+}
+
+void host_show(const uint32_t* pixels, int width, int height) {
+    host_open();
+    if (!pixels || width <= 0 || height <= 0) return;
+    if (host.kind == HostKind::window) sdl_host_show(pixels, width, height);
+    else if (host.kind == HostKind::headless) headless_show(pixels, width, height);
+}

@@ -1,0 +1,28 @@
+// Shared between the host front (host.cpp) and its three back ends.
+#pragma once
+#include <cstdint>
+
+// One line on standard error about the host (a fallback, a bad setting).
+void host_note(const char* text);
+
+// Hands one byte to the keyboard controller now.
+void host_deliver_byte(uint8_t byte);
+
+// Queues one key event (a make or break code with its prefixes) from the
+// window or the terminal. Events are handed over one per presented frame so
+// that a program polling the last byte once a frame sees every one of them.
+void host_queue_key_event(const uint8_t* bytes, int count);
+
+// Window back end (sdl_host.cpp).
+bool sdl_host_open();
+void sdl_host_close();
+void sdl_host_pump();
+void sdl_host_show(const uint32_t* pixels, int width, int height);
+
+// Terminal back end (terminal_keys.cpp).
+bool terminal_keys_open();
+void terminal_keys_close();
+void terminal_keys_pump();
+// Cooked mode for a while (a console dialogue), then raw again.
+void terminal_keys_suspend();
+void terminal_keys_resume();
