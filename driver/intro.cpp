@@ -1,0 +1,116 @@
+#include "driver/intro.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "driver/framework.h"
+#include "driver/intro_load.h"
+#include "driver/intro_options.h"
+#include "driver/intro_state.h"
+#include "driver/keyboard.h"
+#include "driver/music.h"
+#include "driver/music_clock.h"
+#include "driver/sine_table.h"
+#include "raster/palette.h"
+#include "scenes/scenes.h"
+#include "video/display_modes.h"
+#include "video/geometry.h"
+
+namespace {
+
+constexpr const char* module_name = "zorbalux.xm";
+constexpr const char* archive_name = "zorbalux.rpk";
+constexpr int32_t frame_bytes = 320 * 200 * 2;
+constexpr int32_t grid_map_bytes = 6720;
+constexpr int32_t grid_map_lead = 160;
+
+void apply_framework_settings() {
+    framework_config.keyboard_mode = 2;
+    framework_config.use_timer = 0;
+    framework_config.verbose = 0;
+    framework_config.exit_text_mode = 2;
+    framework_config.player = 1;
+    invert_colours = 0;
+    video.display_mode = 3;
+    manual_sound_setup = 0;
+}
+
+void load_assets() {
+    std::printf("\xFE WaiTiNg foR thE liTTle lOaDer: ");
+    std::fflush(stdout);
+    std::memset(cue_flags, 1, sizeof cue_flags);
+
+    work_frame = static_cast<FrameBuffer>(alloc_or_die(frame_bytes));
+    still_frame = static_cast<FrameBuffer>(alloc_or_die(frame_bytes));
+    mago5_image = load_image("mago5.dif");
+    novela_font = load_font("novela.dfn");
+    font22_font = load_font("font22.dfn");
+    palette_member = load_member("tv.pal");
+    build_palette_tables(palette_member);
+    grid_map_a = static_cast<uint8_t*>(alloc_or_die(grid_map_bytes)) + grid_map_lead;
+    grid_map_b = static_cast<uint8_t*>(alloc_or_die(grid_map_bytes)) + grid_map_lead;
+
+    misojos3_image = load_image("misojos3.dif");
+    logo5_image = load_image("logo5.dif");
+    static const char* const iwant_names[4] = {"iwant1.dif", "iwant2.dif", "iwant3.dif", "iwant4.dif"};
+    static const char* const what_names[4] = {"what1.dif", "what2.dif", "what3.dif", "what4.dif"};
+    for (int i = 0; i < 4; ++i) iwant_images[i] = load_image(iwant_names[i]);
+    for (int i = 0; i < 4; ++i) what_images[i] = load_image(what_names[i]);
+    delfin1_image = load_image("delfin1.dif");
+    delfin2_image = load_image("delfin2.dif");
+    std::printf("\n");
+}
+
+void run_show() {
+    while (last_scan_code != 1) {
+        music_poll();
+        if (music_order <= 5)
+            scene1_frame();
+        else if (music_order <= 8)
+            scene2_frame();
+        else if (music_order <= 11)
+            scene3_frame();
+        else
+            scene4_frame();
+    }
+}
+
+}  // namespace
+
+int intro_main(int argc, char** argv) {
+    apply_framework_settings();
+    if (!intro_parse_options(argc, argv)) return 1;
+    std::printf("\xFE Try /? at commandline for extended ops!\n");
+
+    if (!file_exists(module_name)) framework_exit("zorbalux.xm not found!");
+    if (!file_exists(archive_name)) framework_exit("zorbalux.rpk not found!");
+    music_start(module_name);
+    framework_init();
+    set_geometry(320, 200, 16);
+    build_sine_table(sine_table, 1024, 16, 1.0f);
+
+    if (const char* message = archive_open_or_create(archive_name, &intro_archive, 0, 0))
+        framework_exit(message);
+    load_assets();
+    archive_close(&intro_archive);
+
+    if (const char* message = set_display_mode()) {
+        music_stop();
+        framework_exit(message);
+    }
+    music_play();
+    video.blur_passes = 0;
+    clock_set(0);
+    last_scan_code = 0;
+
+    run_show();
+
+    music_stop();
+    video.blur_passes = 1;
+    closing_scene();
+    restore_display();
+    exit_with_code(0);
+    std::printf(".See ya at Vellmar 99!\n");
+    std::fflush(stdout);
+    return 0;
+}

@@ -1,0 +1,92 @@
+#include "driver/intro_load.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "driver/framework.h"
+#include "driver/intro_state.h"
+#include "driver/music.h"
+#include "raster/palette.h"
+#include "raster/pixels.h"
+
+namespace {
+
+constexpr const char* archive_name = "zorbalux.rpk";
+
+// The size the memory table holds for a block it handed out (0 if unknown):
+// the member's unpacked size, which the binders check offsets against.
+size_t member_size(const void* block) {
+    for (const BlockSlot& slot : block_table.slots)
+        if (slot.raw != nullptr && slot.aligned == block) return static_cast<size_t>(slot.size);
+    return 0;
+}
+
+void fold_upper(const char* name, char* out, size_t out_size) {
+    size_t i = 0;
+    for (; name[i] != '\0' && i + 1 < out_size; ++i) {
+        char c = name[i];
+        out[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    out[i] = '\0';
+}
+
+}  // namespace
+
+void progress_mark() {
+    std::fputs("+", stdout);
+    std::fflush(stdout);
+}
+
+void* alloc_or_die(int32_t size) {
+    void* block = block_alloc(size, 0);
+    if (block == nullptr) {
+        music_stop();
+        framework_exit("Out of memory! That SUCKS!\n");
+    }
+    progress_mark();
+    return block;
+}
+
+namespace {
+
+void load_error(const char* name) {
+    std::printf("\nCould not load file (%s) or out of memory! That SUCKS!\n", name);
+    music_stop();
+    framework_exit("Load Error!");
+}
+
+ImageRecord* member_image(uint8_t* member) { return image_bind(member, member_size(member)); }
+
+}  // namespace
+
+uint8_t* load_member(const char* name) {
+    char lowered[256];
+    std::snprintf(lowered, sizeof lowered, "%s", name);   // archive_load lower-cases in place
+    auto* member = static_cast<uint8_t*>(archive_load(archive_name, &intro_archive, lowered, 0, 0));
+    if (member == nullptr) load_error(name);
+    progress_mark();
+    if (invert_colours) {
+        char upper[256];
+        fold_upper(name, upper, sizeof upper);
+        if (std::strstr(upper, ".DIF") != nullptr) {
+            ImageRecord* image = member_image(member);
+            if (image != nullptr) swap_red_blue_565(image->pixels, image->width * image->height);
+        } else if (std::strstr(upper, ".PAL") != nullptr) {
+            swap_red_blue_palette(member, palette_entry_count);
+        }
+    }
+    return member;
+}
+
+ImageRecord* load_image(const char* name) {
+    ImageRecord* image = member_image(load_member(name));
+    if (image == nullptr) load_error(name);
+    return image;
+}
+
+FontRecord* load_font(const char* name) {
+    uint8_t* member = load_member(name);
+    auto* font = new FontRecord{};
+    if (font_bind(font, member, member_size(member)) != 0) load_error(name);
+    return font;
+}

@@ -1,0 +1,21 @@
+// Start-up loading: the progress line and the archive members.
+#pragma once
+#include <cstdint>
+
+#include "formats/font.h"
+#include "formats/image.h"
+
+// Prints one "+" and flushes at once.
+void progress_mark();
+
+// A zero-filled mode-0 block; on failure the music stops and the program ends.
+void* alloc_or_die(int32_t size);
+
+// The named member of the intro archive, with -r applied to pictures and the
+// palette; never null (a failure ends the program with "Load Error!").
+uint8_t* load_member(const char* name);
+
+// A picture member bound to its ImageRecord, and a font member bound to a new
+// FontRecord; a member that does not bind ends the program like a failed load.
+ImageRecord* load_image(const char* name);
+FontRecord* load_font(const char* name);
