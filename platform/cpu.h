@@ -19,6 +19,9 @@ bool interrupts_enabled();
 InterruptVector get_interrupt_vector(uint8_t number);
 void set_interrupt_vector(uint8_t number, InterruptVector vector);
 
+// The selector of the program's own code, for vectors it installs.
+uint16_t code_selector();
+
 // Port I/O. Devices register the ports they answer; unclaimed reads give 0xFF.
 uint8_t port_in(uint16_t port);
 void port_out(uint16_t port, uint8_t value);
@@ -40,5 +43,6 @@ void raise_irq(int irq);
 enum class ServicePoint : uint8_t { frame, timer_query, wait };
 void service_point(ServicePoint where);
 
+// Hooks run in the order they were added; adding one twice keeps the first.
 using ServiceHook = void (*)(ServicePoint where);
 void add_service_hook(ServiceHook hook);
