@@ -1,0 +1,153 @@
+// The intro's command line and start-up failures, against the real binary.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "run_process.h"
+
+namespace {
+
+const std::string binary = std::string(ZL_BINARY_DIR) + "/data/zorbalux";
+const std::string data_dir = std::string(ZL_BINARY_DIR) + "/data";
+const std::string fe = "\xFE";
+const std::string hint = fe + " Try /? at commandline for extended ops!\n";
+
+std::string pad67(const std::string& s) { return s + std::string(67 - s.size(), ' ') + "\n"; }
+
+const std::string help_block =
+    "\n" + pad67("        <-c>  : Sound card manual configuration") + pad67("        <-m#> : Video mode") +
+    pad67("                   3 - Vesa 2.0 320x400x16 TV Mode (default)") +
+    pad67("                   0 - Vesa 2.0 320x200x16") +
+    pad67("                   5 - Vesa 2.0 320x400x16 Cinamascope") +
+    pad67("                   1 - X-Mode Interlaced Fake 320x400x8") +
+    pad67("                   2 - X-Mode Non-Interlaced Fake 320x400x8") +
+    pad67("        <-r>  : RGB invert") + "\n";
+
+std::string forced_exit(const std::string& message) { return fe + " Forced Exit (2): " + message + "\n"; }
+
+struct CommandLineCase {
+    std::vector<std::string> args;
+    bool good;
+};
+
+}  // namespace
+
+// In an empty directory a good command line prints the hint and then stops at
+// the missing module; a bad one prints only the help block.
+TEST(CommandLine, HelpBlockOrHintLine) {
+    const CommandLineCase cases[] = {
+        {{}, true},
+        {{"/?"}, false},
+        {{"-x"}, false},
+        {{"-"}, false},
+        {{"/"}, false},
+        {{"-M5"}, true},
+        {{"/m5"}, true},
+        {{"-m5"}, true},
+        {{"-m"}, true},
+        {{"-m256"}, true},
+        {{"-m0"}, true},
+        {{"-m1"}, true},
+        {{"-m2"}, true},
+        {{"-m3"}, true},
+        {{"-m4"}, false},
+        {{"-m6"}, false},
+        {{"-m-3"}, false},
+        {{"-m", "5"}, true},
+        {{"-cr"}, true},
+        {{"-c", "-r"}, true},
+        {{"-C", "/R"}, true},
+        {{"x", "-q"}, true},    // parsing stops at x
+        {{""}, true},           // an empty argument ends the parsing
+        {{"", "-q"}, true},
+        {{"-q", "-c", "-m3"}, false},   // a bad switch followed by good ones
+        {{"-c", "-m7", "-r"}, false},
+    };
+    std::string dir = make_temp_dir();
+    for (const CommandLineCase& c : cases) {
+        ProcessResult r = run_process(binary, c.args, dir);
+        std::string label;
+        for (const std::string& a : c.args) label += "[" + a + "]";
+        if (c.good) {
+            EXPECT_EQ(r.out, hint + forced_exit("zorbalux.xm not found!")) << label;
+        } else {
+            EXPECT_EQ(r.out, help_block) << label;
+        }
+        EXPECT_EQ(r.status, 1) << label;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(StartUp, ModuleIsCheckedBeforeArchive) {
+    std::string dir = make_temp_dir();
+    write_file(dir + "/zorbalux.rpk", "RondelPacker2.01\xE1");
+    ProcessResult r = run_process(binary, {}, dir);
+    EXPECT_EQ(r.out, hint + forced_exit("zorbalux.xm not found!"));
+    EXPECT_EQ(r.status, 1);
+
+    std::filesystem::remove(dir + "/zorbalux.rpk");
+    write_file(dir + "/zorbalux.xm", "not a module");
+    r = run_process(binary, {}, dir);
+    EXPECT_EQ(r.out, hint + forced_exit("zorbalux.rpk not found!"));
+    EXPECT_EQ(r.status, 1);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(StartUp, ModuleThePlayerRejects) {
+    std::string dir = make_temp_dir();
+    write_file(dir + "/zorbalux.xm", "Extended Module: but nothing more");
+    write_file(dir + "/zorbalux.rpk", std::string("RondelPacker2.01\xE1\0", 18));
+    ProcessResult r = run_process(binary, {}, dir);
+    EXPECT_EQ(r.out, hint + fe + " Unable to load zorbalux.xm\n");
+    EXPECT_EQ(r.status, 1);
+    std::filesystem::remove_all(dir);
+}
+
+class StartUpWithModule : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(data_dir + "/zorbalux.xm"))
+            GTEST_SKIP() << "the default module is not built";
+        dir = make_temp_dir();
+        std::filesystem::copy_file(data_dir + "/zorbalux.xm", dir + "/zorbalux.xm");
+    }
+    void TearDown() override {
+        if (!dir.empty()) std::filesystem::remove_all(dir);
+    }
+    std::string dir;
+};
+
+TEST_F(StartUpWithModule, ArchiveThatDoesNotOpen) {
+    write_file(dir + "/zorbalux.rpk", "this is not an archive at all");
+    ProcessResult r = run_process(binary, {}, dir);
+    EXPECT_EQ(r.out, hint + forced_exit("Invalid RPK file"));
+    EXPECT_EQ(r.status, 1);
+}
+
+// An empty archive: the two frames are allocated (two marks), then the first
+// member is missing.
+TEST_F(StartUpWithModule, MemberThatDoesNotLoad) {
+    write_file(dir + "/zorbalux.rpk", std::string("RondelPacker2.01\xE1\0", 18));
+    ProcessResult r = run_process(binary, {}, dir);
+    EXPECT_EQ(r.out, hint + fe + " WaiTiNg foR thE liTTle lOaDer: ++" +
+                         "\nCould not load file (mago5.dif) or out of memory! That SUCKS!\n" +
+                         forced_exit("Load Error!"));
+    EXPECT_EQ(r.status, 1);
+}
+
+// The whole show as a process on the headless host: Escape after ten seconds
+// of virtual time, the closing scene, the farewell, status 0.
+TEST(WholeRun, EscapeEndsTheShowWithTheFarewell) {
+    if (!std::filesystem::exists(data_dir + "/zorbalux.rpk") ||
+        !std::filesystem::exists(data_dir + "/zorbalux.xm"))
+        GTEST_SKIP() << "the default content is not built";
+    const char* const modes[] = {"-m3", "-m0", "-m1", "-m2", "-m5"};
+    for (const char* mode : modes) {
+        ProcessResult r = run_process(binary, {mode}, data_dir, {{"ZL_KEYS", "10:01"}});
+        EXPECT_EQ(r.out, hint + fe + " WaiTiNg foR thE liTTle lOaDer: " + std::string(20, '+') + "\n" +
+                             ".See ya at Vellmar 99!\n")
+            << mode;
+        EXPECT_EQ(r.status, 0) << mode;
+    }
+}
