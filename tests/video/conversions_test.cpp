@@ -1,0 +1,80 @@
+// The buffer conversions of the presentation: fake hi-colour plane lines,
+// the TV copy and the monochrome dots.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "video/present.h"
+
+namespace {
+
+TEST(FakePlaneLines, PureRedFrame) {
+    std::vector<uint16_t> frame(320 * 200, 0xF800);
+    std::vector<uint8_t> plane(65536, 0xEE);
+    fake_plane_lines(frame.data() + 1, plane.data());
+    const uint8_t expected[3] = {31, 32, 96};
+    for (int j = 0; j < 399; ++j) {
+        for (int a = 0; a < 160; ++a) {
+            uint8_t want = (a % 2 == 0) ? expected[j % 3] : 0xEE;
+            ASSERT_EQ(plane[160 * j + a], want) << "line " << j << " address " << a;
+        }
+    }
+    for (int a = 160 * 399; a < 65536; ++a) ASSERT_EQ(plane[a], 0xEE) << a;
+}
+
+TEST(FakePlaneLines, ReadsColumnsOfItsPlaneAndRowsInPairs) {
+    std::vector<uint16_t> frame(320 * 200);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x)
+            frame[y * 320 + x] = static_cast<uint16_t>((x % 32) << 11 | (y % 64) << 5 | (x * y) % 32);
+    for (int p = 0; p < 4; ++p) {
+        std::vector<uint8_t> plane(65536, 0);
+        fake_plane_lines(frame.data() + p, plane.data());
+        for (int j = 0; j < 399; ++j) {
+            for (int k = 0; k < 80; ++k) {
+                uint16_t px = frame[(j / 2) * 320 + 4 * k + p];
+                uint8_t want = j % 3 == 0 ? px >> 11 : j % 3 == 1 ? ((px >> 5) & 63) + 32 : (px & 31) + 96;
+                ASSERT_EQ(plane[160 * j + 2 * k], want) << "plane " << p << " line " << j << " k " << k;
+            }
+        }
+    }
+}
+
+TEST(TvCopy, EvenLinesOnly) {
+    std::vector<uint16_t> frame(320 * 200);
+    for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint16_t>(i * 7 + 1);
+    std::vector<uint16_t> screen(320 * 400, 0xBEEF);
+    present_tv_copy(frame.data(), screen.data(), 320, 200);
+    for (int line = 0; line < 400; ++line)
+        for (int x = 0; x < 320; ++x) {
+            uint16_t want = line % 2 ? 0xBEEF : frame[(line / 2) * 320 + x];
+            ASSERT_EQ(screen[line * 320 + x], want) << line << "," << x;
+        }
+}
+
+TEST(Monochrome, Dots) {
+    // Pixels: white, 0x7BEF (no top bits), blue top bit, green top bit, red top bit.
+    const uint16_t pixels[5] = {0xFFFF, 0x7BEF, 0x0010, 0x0400, 0x8000};
+    std::vector<uint8_t> screen(2 * 5 * 2, 0x77);
+    render_monochrome(pixels, screen.data(), 5, 1, 15);
+    const uint8_t top[10] = {15, 15, 0, 0, 15, 0, 0, 15, 0, 0};
+    const uint8_t bottom[10] = {15, 0x77, 0, 0x77, 0, 0x77, 0, 0x77, 15, 0x77};
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(screen[i], top[i]) << "top " << i;
+        EXPECT_EQ(screen[10 + i], bottom[i]) << "bottom " << i;
+    }
+}
+
+TEST(Monochrome, RowsAndLineLength) {
+    std::vector<uint16_t> frame(160 * 100, 0);
+    frame[37 * 160 + 101] = 0xFFFF;
+    std::vector<uint8_t> screen(320 * 200, 0);
+    render_monochrome(frame.data(), screen.data(), 160, 100, 15);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) {
+            bool lit = (y == 74 && (x == 202 || x == 203)) || (y == 75 && x == 202);
+            ASSERT_EQ(screen[y * 320 + x], lit ? 15 : 0) << x << "," << y;
+        }
+}
+
+}  // namespace

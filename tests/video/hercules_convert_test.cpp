@@ -1,0 +1,61 @@
+// The mode 7 conversion into the four Hercules banks.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "video/hercules_renderer.h"
+
+namespace {
+
+constexpr int frame_pixels = hercules_frame_width * hercules_frame_height;
+constexpr int shown_bytes = 90 * 87;
+
+std::vector<uint8_t> convert(const std::vector<uint16_t>& frame) {
+    std::vector<uint8_t> memory(hercules_memory_size, 0xA5);
+    hercules_convert(frame.data(), memory.data());
+    return memory;
+}
+
+void expect_banks(const std::vector<uint8_t>& memory, uint8_t red_banks, uint8_t green_blue_banks) {
+    const uint8_t expected[4] = {red_banks, green_blue_banks, red_banks, green_blue_banks};
+    for (int bank = 0; bank < 4; ++bank) {
+        const uint8_t* b = memory.data() + bank * hercules_bank_size;
+        for (int i = 0; i < shown_bytes; ++i) ASSERT_EQ(b[i], expected[bank]) << "bank " << bank << " byte " << i;
+        for (int i = shown_bytes; i < hercules_bank_size; ++i) ASSERT_EQ(b[i], 0xA5) << "bank " << bank << " tail " << i;
+    }
+}
+
+TEST(HerculesConvert, SolidFrames) {
+    expect_banks(convert(std::vector<uint16_t>(frame_pixels, 0xFFFF)), 0x55, 0xFF);
+    expect_banks(convert(std::vector<uint16_t>(frame_pixels, 0xF800)), 0x55, 0x00);
+    expect_banks(convert(std::vector<uint16_t>(frame_pixels, 0x07E0)), 0x00, 0xAA);
+    expect_banks(convert(std::vector<uint16_t>(frame_pixels, 0x001F)), 0x00, 0x55);
+    // Only the top bit of each channel lights a dot.
+    expect_banks(convert(std::vector<uint16_t>(frame_pixels, 0x7BEF)), 0x00, 0x00);
+}
+
+TEST(HerculesConvert, OddRowsNeverShow) {
+    std::vector<uint16_t> frame(frame_pixels, 0);
+    for (int y = 1; y < hercules_frame_height; y += 2)
+        for (int x = 0; x < hercules_frame_width; ++x) frame[y * hercules_frame_width + x] = 0xFFFF;
+    expect_banks(convert(frame), 0x00, 0x00);
+}
+
+TEST(HerculesConvert, DotPositions) {
+    // Row 2 (screen lines 4..7): pixel 0 red, pixel 5 green, pixel 7 blue.
+    std::vector<uint16_t> frame(frame_pixels, 0);
+    uint16_t* row = frame.data() + 2 * hercules_frame_width;
+    row[0] = 0xF800;
+    row[5] = 0x07E0;
+    row[7] = 0x001F;
+    std::vector<uint8_t> memory = convert(frame);
+    const uint8_t* bank0 = memory.data();
+    const uint8_t* bank1 = memory.data() + hercules_bank_size;
+    EXPECT_EQ(bank0[90], 0x40);      // pixel 0: right dot of the leftmost pair
+    EXPECT_EQ(bank1[91], 0x21);      // pixel 5: left dot of pair 1; pixel 7: right dot of pair 3
+    EXPECT_EQ(bank0[0], 0x00);
+    EXPECT_EQ(memory[2 * hercules_bank_size + 90], 0x40);
+    EXPECT_EQ(memory[3 * hercules_bank_size + 91], 0x21);
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+// Set-up and tear-down of the nine display modes.
+#include "video/display_modes.h"
+
+#include "driver/framework.h"
+#include "platform/bios_video.h"
+#include "platform/cpu.h"
+#include "platform/vga.h"
+#include "video/geometry.h"
+#include "video/hercules_renderer.h"
+#include "video/text_modes.h"
+#include "video/text_renderer.h"
+#include "video/vbe.h"
+
+VideoState video{};
+
+namespace {
+
+// The mapped frame buffer as vbe_set_linear_mode returned it; mode 5 moves
+// display_memory below it, so the mapping is released from here.
+uint8_t* mapped_frame_buffer = nullptr;
+
+void force_geometry(int32_t width, int32_t height) {
+    geometry.width = width;
+    geometry.last_column = width - 1;
+    geometry.centre_x = width >> 1;
+    geometry.height = height;
+    geometry.last_row = height - 1;
+    geometry.centre_y = height >> 1;
+    geometry.pixel_count = width * height;
+}
+
+// Modes 0, 3, 5 and 6: find and set the VBE mode and map its frame buffer.
+const char* set_vbe_mode(uint16_t width, uint16_t height, uint8_t bits) {
+    if (vbe_check() != 0) return framework_config.msg_no_vbe;
+    uint16_t mode = vbe_find_mode(width, height, bits);
+    if (static_cast<int16_t>(mode) == 0) return framework_config.msg_mode_missing;
+    uint8_t* frame_buffer = vbe_set_linear_mode(mode);
+    video.display_memory = frame_buffer;
+    if (!frame_buffer) return framework_config.msg_no_linear_buffer;
+    mapped_frame_buffer = frame_buffer;
+    return nullptr;
+}
+
+uint8_t read_indexed(uint16_t port, uint8_t index) {
+    port_out(port, index);
+    return port_in(static_cast<uint16_t>(port + 1));
+}
+
+void write_indexed(uint16_t port, uint8_t index, uint8_t value) {
+    port_out(port, index);
+    port_out(static_cast<uint16_t>(port + 1), value);
+}
+
+constexpr uint16_t sequencer = 0x3C4;
+constexpr uint16_t graphics_controller = 0x3CE;
+constexpr uint16_t crt_controller = 0x3D4;
+
+}  // namespace
+
+void xmode_setup() {
+    video_bios(0x0013);
+    write_indexed(sequencer, 4, static_cast<uint8_t>((read_indexed(sequencer, 4) & ~0x08) | 0x04));
+    write_indexed(graphics_controller, 5, static_cast<uint8_t>(read_indexed(graphics_controller, 5) & ~0x10));
+    write_indexed(graphics_controller, 6, static_cast<uint8_t>(read_indexed(graphics_controller, 6) & ~0x02));
+    port_out16(sequencer, 0x0F02);
+    vga_fill(0, 0, 0xFFFF);
+    write_indexed(crt_controller, 9, static_cast<uint8_t>(read_indexed(crt_controller, 9) & 0xE0));
+    write_indexed(crt_controller, 0x14, static_cast<uint8_t>(read_indexed(crt_controller, 0x14) & ~0x40));
+}
+
+void xmode_palette() {
+    port_out(0x3C8, 0);
+    for (int i = 0; i < 32; ++i) {
+        port_out(0x3C9, static_cast<uint8_t>(2 * i));
+        port_out(0x3C9, 0);
+        port_out(0x3C9, 0);
+    }
+    for (int i = 0; i < 64; ++i) {
+        port_out(0x3C9, 0);
+        port_out(0x3C9, static_cast<uint8_t>(i));
+        port_out(0x3C9, 0);
+    }
+    for (int i = 0; i < 32; ++i) {
+        port_out(0x3C9, 0);
+        port_out(0x3C9, 0);
+        port_out(0x3C9, static_cast<uint8_t>(2 * i));
+    }
+}
+
+const char* set_display_mode() {
+    const char* failure = nullptr;
+    switch (video.display_mode) {
+        case 0:
+            failure = set_vbe_mode(static_cast<uint16_t>(geometry.width), static_cast<uint16_t>(geometry.height),
+                                   static_cast<uint8_t>(geometry.bits_per_pixel));
+            break;
+        case 3:
+        case 5:
+            failure = set_vbe_mode(static_cast<uint16_t>(geometry.width), static_cast<uint16_t>(2 * geometry.height),
+                                   static_cast<uint8_t>(geometry.bits_per_pixel));
+            if (!failure && video.display_mode == 5)
+                video.display_memory += static_cast<intptr_t>(geometry.centre_y) * geometry.width * 2;
+            break;
+        case 6:
+            failure = set_vbe_mode(static_cast<uint16_t>(geometry.width), static_cast<uint16_t>(geometry.height), 8);
+            if (!failure) {
+                force_geometry(geometry.width / 2, geometry.height / 2);
+                geometry.requested_depth = 16;
+                apply_depth_rule();
+            }
+            break;
+        case 1:
+        case 2:
+            force_geometry(320, 200);
+            apply_depth_rule();
+            xmode_setup();
+            xmode_palette();
+            break;
+        case 4: {
+            force_geometry(80, 50);
+            apply_depth_rule();
+            uint16_t* table = static_cast<uint16_t*>(block_alloc(text_cell_entries * 2, 0));
+            // Without its table the mode cannot show anything; it is a memory
+            // failure like the history buffer's.
+            if (!table) return framework_config.msg_no_dbuf;
+            video.text_cell_table = table;
+            build_text_cell_table(table);
+            text_mode_80x50();
+            break;
+        }
+        case 7:
+            hercules_graphics_on();
+            force_geometry(hercules_frame_width, hercules_frame_height);
+            geometry.requested_depth = 16;
+            apply_depth_rule();
+            break;
+        default:
+            break;
+    }
+    if (failure) return failure;
+    video.dbuf = static_cast<uint16_t*>(block_alloc(geometry.pixel_count * 2, 0));
+    if (!video.dbuf) return framework_config.msg_no_dbuf;
+    video.display_active = 1;
+    return nullptr;
+}
+
+void restore_display() {
+    if (video.display_active) {
+        uint8_t mode = video.display_mode;
+        if ((mode == 0 || mode == 3 || mode == 5 || mode == 6) && mapped_frame_buffer) {
+            vbe_unmap(mapped_frame_buffer);
+            mapped_frame_buffer = nullptr;
+        }
+        if (mode == 7) hercules_text_on();
+        block_free(video.dbuf);
+        video.dbuf = nullptr;
+    }
+    text_mode_80x28();
+    video.display_active = 0;
+}
