@@ -132,6 +132,8 @@ void headless_service(uint8_t where) {
     headless_pump();
 }
 
+void headless_advance_wait() { state.now += state.wait_step; }
+
 void headless_pump() {
     // Bytes are taken off the script before delivery: the handler may run
     // code that reaches a service point again.

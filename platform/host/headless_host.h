@@ -33,4 +33,5 @@ void headless_open();
 double headless_time();
 void headless_service(uint8_t where);   // ServicePoint as its number
 void headless_pump();
+void headless_advance_wait();   // one wait step
 void headless_show(const uint32_t* pixels, int width, int height);

@@ -125,6 +125,9 @@ void host_pump_events() {
     host_open();
     switch (host.kind) {
     case HostKind::headless:
+        // Asked from inside an interrupt handler that waits for a further
+        // byte (the program stands still): let virtual time pass meanwhile.
+        if (!interrupts_enabled()) headless_advance_wait();
         headless_pump();
         return;
     case HostKind::window:
