@@ -1,0 +1,29 @@
+// Rasterising a TrueType/OpenType face with FreeType into DFN glyphs: one
+// glyph per byte code of the chosen ranges (codes taken as Latin-1 code
+// points), anti-aliased, coloured with a vertical gradient on black.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/lib/dfn_write.h"
+
+struct FontRasterSettings {
+    std::string face_path;
+    uint32_t pixel_size = 16;          // FreeType pixel size (em height)
+    uint8_t height = 0;                // glyph rows; 0 fits the rows the glyphs need
+    uint8_t spacing = 1;
+    uint32_t top_colour = 0xFFFFFF;    // 0xRRGGBB of the top row
+    uint32_t bottom_colour = 0xFFFFFF; // 0xRRGGBB of the bottom row
+    std::vector<std::pair<int, int>> ranges{{32, 126}};   // inclusive byte codes
+    std::string author;
+};
+
+// Codes that the face has no character for get no glyph. A character that
+// has no ink (the space) still gets a black glyph of its advance width.
+bool rasterise_font(const FontRasterSettings& settings, DfnFont* font, std::string* error);
+
+// rasterise_font followed by dfn_encode.
+bool rasterise_font_dfn(const FontRasterSettings& settings, std::vector<uint8_t>* bytes,
+                        std::string* error);
