@@ -1,0 +1,62 @@
+#!/bin/sh
+# The intro in a real window under Xvfb: a screenshot shows the show at 4:3,
+# a real Escape key press ends it with the farewell and status 0.
+build="$1"
+data="$build/data"
+[ -f "$data/zorbalux.rpk" ] && [ -f "$data/zorbalux.xm" ] || { echo "default content missing"; exit 1; }
+for tool in Xvfb xdotool convert; do
+  command -v $tool >/dev/null 2>&1 || { echo "missing $tool (run scripts/deps.sh)"; exit 1; }
+done
+work=$(mktemp -d)
+trap 'kill $xvfb 2>/dev/null; kill $intro 2>/dev/null; rm -rf "$work"' EXIT
+
+display=":$((90 + $$ % 100))"
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+sleep 1
+
+cd "$data" || exit 1
+DISPLAY="$display" SDL_AUDIODRIVER=dummy ZL_HOST=window ./zorbalux >"$work/out" 2>"$work/err" &
+intro=$!
+
+# Wait for the window, then a few seconds of the show.
+window=""
+for i in $(seq 1 50); do
+  window=$(DISPLAY="$display" xdotool search --name zorbalux 2>/dev/null | head -n 1)
+  [ -n "$window" ] && break
+  sleep 0.2
+done
+[ -n "$window" ] || { echo "no window appeared"; cat "$work/err"; exit 1; }
+sleep 4
+
+# Make the window wider than 4:3: the picture must sit in a centred 4:3 area
+# (800 x 600 of 1000 x 600) with black bands at the sides.
+DISPLAY="$display" xdotool windowsize --sync "$window" 1000 600 2>/dev/null || DISPLAY="$display" xdotool windowsize "$window" 1000 600
+sleep 1.5
+DISPLAY="$display" import -window "$window" "$work/shot.png" || { echo "no screenshot"; exit 1; }
+cp "$work/shot.png" "$build/e2e_window.png" 2>/dev/null
+size=$(convert "$work/shot.png" -format "%w %h" info:)
+echo "window picture $size"
+[ "$size" = "1000 600" ] || { echo "the window did not take the size 1000 x 600"; exit 1; }
+level() { convert "$work/shot.png" -crop "$1" +repage -colorspace Gray -format "%[fx:maxima]" info:; }
+mean() { convert "$work/shot.png" -crop "$1" +repage -colorspace Gray -format "%[fx:mean]" info:; }
+left=$(level 95x600+0+0); right=$(level 95x600+905+0); inside=$(mean 780x580+110+10)
+echo "left band $left, right band $right, picture mean $inside"
+awk "BEGIN { exit !($left < 0.02 && $right < 0.02) }" || { echo "the picture is not letterboxed at 4:3"; exit 1; }
+awk "BEGIN { exit !($inside > 0.02) }" || { echo "the picture is black"; exit 1; }
+
+DISPLAY="$display" xdotool windowactivate --sync "$window" key Escape 2>/dev/null ||
+  DISPLAY="$display" xdotool key --window "$window" Escape
+for i in $(seq 1 50); do
+  kill -0 $intro 2>/dev/null || break
+  sleep 0.2
+done
+if kill -0 $intro 2>/dev/null; then echo "Escape did not end the intro"; exit 1; fi
+wait $intro
+status=$?
+echo "status $status"
+[ $status -eq 0 ] || { cat "$work/out" "$work/err"; exit 1; }
+marks=$(tr -cd '+' <"$work/out" | wc -c)
+[ "$marks" -eq 20 ] || { echo "expected 20 progress marks, got $marks"; exit 1; }
+grep -q "^.See ya at Vellmar 99!$" "$work/out" || { echo "no farewell line"; cat "$work/out"; exit 1; }
+echo "ok"
