@@ -186,6 +186,7 @@ TEST_F(TextDrawing, CharacterWithoutGlyphOnlyAdvancesBySpacing) {
 
 TEST_F(TextDrawing, EmptyTextCallsNothing) {
     draw_text(&font, align_left, frame, 10, 30, 320, 200, record_glyph, "%s", "");
+    draw_text(&font, align_centre, frame, 10, 30, 320, 200, record_glyph, "%s", "");
     EXPECT_TRUE(calls.empty());
 }
 

@@ -4,14 +4,24 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "raster/pixels.h"
 
 namespace {
 
 std::string freetype_message(FT_Error code) {
-    const char* text = FT_Error_String(code);
-    return text != nullptr ? text : "FreeType error " + std::to_string(code);
+    if (const char* text = FT_Error_String(code)) return text;
+    switch (code) {
+    case FT_Err_Cannot_Open_Resource: return "cannot open the file";
+    case FT_Err_Unknown_File_Format:
+    case FT_Err_Invalid_File_Format: return "not a TrueType/OpenType face";
+    case FT_Err_Invalid_Pixel_Size: return "the face has no such pixel size";
+    case FT_Err_Out_Of_Memory: return "out of memory";
+    default: return "FreeType error " + std::to_string(code);
+    }
 }
 
 // A rendered character before it is placed in its cell.
@@ -89,6 +99,13 @@ bool rasterise_font(const FontRasterSettings& settings, DfnFont* font, std::stri
     }
     if (settings.author.size() > 20) {
         *error = "author \"" + settings.author + "\" is longer than 20 bytes";
+        return false;
+    }
+
+    if (std::FILE* file = std::fopen(settings.face_path.c_str(), "rb"))
+        std::fclose(file);
+    else {
+        *error = "cannot open face " + settings.face_path + ": " + std::strerror(errno);
         return false;
     }
 
