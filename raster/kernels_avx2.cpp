@@ -1,0 +1,36 @@
+// AVX2 blend kernels: sixteen pixels per 256-bit register. Only called when
+// the processor reports AVX2.
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+
+#include "raster/kernels_table.h"
+
+namespace {
+struct V {
+    using R = __m256i;
+    static constexpr int N = 16;
+    static R load(const uint16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+    static void store(uint16_t* p, R v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+    static R set16(uint16_t x) { return _mm256_set1_epi16(short(x)); }
+    static R set32(uint32_t x) { return _mm256_set1_epi32(int(x)); }
+    static R zero() { return _mm256_setzero_si256(); }
+    static R and_(R a, R b) { return _mm256_and_si256(a, b); }
+    static R or_(R a, R b) { return _mm256_or_si256(a, b); }
+    static R xor_(R a, R b) { return _mm256_xor_si256(a, b); }
+    static R andnot(R a, R b) { return _mm256_andnot_si256(a, b); }  // ~a & b
+    static R add16(R a, R b) { return _mm256_add_epi16(a, b); }
+    static R add32(R a, R b) { return _mm256_add_epi32(a, b); }
+    static R sub16(R a, R b) { return _mm256_sub_epi16(a, b); }
+    static R adds16(R a, R b) { return _mm256_adds_epu16(a, b); }
+    static R subs16(R a, R b) { return _mm256_subs_epu16(a, b); }
+    static R mulhi16(R a, R b) { return _mm256_mulhi_epu16(a, b); }
+    static R cmpeq16(R a, R b) { return _mm256_cmpeq_epi16(a, b); }
+    static R cmpgt16(R a, R b) { return _mm256_cmpgt_epi16(a, b); }
+    template <int n> static R srli16(R a) { return _mm256_srli_epi16(a, n); }
+};
+}  // namespace
+
+#include "raster/kernels_simd.inl"
+
+extern const KernelTable kernel_table_avx2 = {ZL_KERNEL_TABLE_ENTRIES};
+#endif

@@ -1,0 +1,371 @@
+// Blend kernels written once over a vector of 16-bit lanes; included by the
+// SSE2 and AVX2 files with their own lane type V. Everything here has internal
+// linkage so that each instruction-set level keeps its own copy.
+//
+// Lane forms of the pixel rules (each is checked against the reference on all
+// operand pairs):
+// - ADD: s = x + y in 16 bits; the red carry is the 16-bit unsigned overflow,
+//   caught by a saturating add (0xFFFF exactly when red overflowed); the blue
+//   and green carries are bits 5 and 11 of s, turned into the masks 0x1F and
+//   0x7E0 at once by one high multiply with 0xFC00.
+// - GSUB/BSUB: the same multiply turns the borrow flags at bits 5 and 11 into
+//   the bits to clear; the red borrow is an unsigned compare.
+// The tails shorter than one vector go to the reference kernels.
+#include <cstdint>
+#include <cstring>
+
+#include "raster/kernels_reference.h"
+
+namespace {
+
+using R = typename V::R;
+constexpr int N = V::N;
+
+inline R k16(uint32_t x) { return V::set16(uint16_t(x)); }
+
+// ADD of masked lanes with fill 0x1F.
+inline R add_fill1f(R x, R y) {
+    R s = V::add16(x, y);
+    R red = V::and_(V::adds16(x, y), k16(0xF800));
+    R low = V::mulhi16(V::and_(s, k16(0x0820)), k16(0xFC00));
+    return V::or_(V::or_(s, low), red);
+}
+
+// ADD of masked lanes with fill 0x1E: blue keeps the parity of its sum.
+inline R add_fill1e(R x, R y) {
+    R s = V::add16(x, y);
+    R red = V::and_(V::adds16(x, y), k16(0xF800));
+    R low = V::and_(V::mulhi16(V::and_(s, k16(0x0820)), k16(0xFC00)), k16(0xFFFE));
+    return V::or_(V::or_(s, low), red);
+}
+
+// GSUB with cm = colour AND M.
+inline R gsub(R p, R cm) {
+    R q = V::or_(p, k16(0x0820));
+    R t = V::xor_(V::sub16(q, cm), k16(0x0820));
+    R clear = V::mulhi16(V::and_(t, k16(0x0820)), k16(0xFC00));
+    R borrow = V::cmpeq16(V::subs16(q, cm), V::zero());  // q is never equal to cm
+    clear = V::or_(clear, V::and_(borrow, k16(0xF800)));
+    return V::andnot(clear, t);
+}
+
+// BSUB with cm = colour AND M and cm_signed = cm XOR 0x8000.
+template <bool closed>
+inline R bsub(R p, R cm, R cm_signed) {
+    R pm = V::and_(p, k16(kMaskM));
+    R t = V::sub16(pm, cm);
+    R flags = V::and_(t, k16(0x0820));
+    R clear = V::mulhi16(flags, k16(0xFC00));
+    if (closed) clear = V::or_(clear, flags);
+    R borrow = V::cmpgt16(cm_signed, V::xor_(pm, k16(0x8000)));
+    clear = V::or_(clear, V::and_(borrow, k16(0xF800)));
+    return V::andnot(clear, t);
+}
+
+inline R half(R a, R b) {
+    R x = V::and_(a, k16(kMaskM)), y = V::and_(b, k16(kMaskM));
+    return V::add16(V::and_(x, y), V::template srli16<1>(V::xor_(x, y)));
+}
+
+inline R average(R a, R b) {
+    return V::add16(V::and_(V::template srli16<1>(a), k16(0x7BEF)),
+                    V::template srli16<1>(V::and_(b, k16(0xF7DE))));
+}
+
+inline R average_coarse(R a, R b) {
+    return V::add16(V::and_(V::template srli16<1>(a), k16(0x7BCF)),
+                    V::template srli16<1>(V::and_(b, k16(0xF79E))));
+}
+
+inline R select_zero(R t, R keep) {  // keep where t is 0, else t
+    R z = V::cmpeq16(t, V::zero());
+    return V::or_(V::and_(z, keep), V::andnot(z, t));
+}
+
+inline int32_t even(int32_t count) { return count & ~1; }
+
+void add_rows_v(uint16_t* dst, const uint16_t* a, const uint16_t* b, int32_t count) {
+    int32_t i = 0;
+    for (; i + N <= count; i += N)
+        V::store(dst + i, add_fill1e(V::and_(V::load(a + i), k16(kMaskM0)), V::and_(V::load(b + i), k16(kMaskM))));
+    add_rows_ref(dst + i, a + i, b + i, count - i);
+}
+
+void add_colour_pairs_v(uint16_t colour, int32_t count, const uint16_t* src, uint16_t* dst) {
+    // Pairs as 32-bit lanes: first pixel low, masked by M; second high, masked by M0,
+    // so the 32-bit add carries the first pixel's red overflow into the second's blue.
+    const R mask = V::set32(0xF7DEF7DF);
+    const R cm = V::and_(V::set16(colour), mask);
+    const R fill = V::set32(0xFFFEFFFF);
+    int32_t n = even(count), i = 0;
+    for (; i + N <= n; i += N) {
+        R x = V::and_(V::load(src + i), mask);
+        R s = V::add32(x, cm);
+        R red = V::and_(V::adds16(x, cm), k16(0xF800));
+        R low = V::and_(V::mulhi16(V::and_(s, k16(0x0820)), k16(0xFC00)), fill);
+        V::store(dst + i, V::or_(V::or_(s, low), red));
+    }
+    add_colour_pairs_ref(colour, n - i, src + i, dst + i);
+}
+
+void add_colour_row_v(uint16_t colour, int32_t count, const uint16_t* src, uint16_t* dst) {
+    const R cm = k16(colour & kMaskM);
+    int32_t i = 0;
+    for (; i + N <= count; i += N) V::store(dst + i, add_fill1e(V::and_(V::load(src + i), k16(kMaskM)), cm));
+    add_colour_row_ref(colour, count - i, src + i, dst + i);
+}
+
+void subtract_colour_pairs_v(uint16_t colour, int32_t count, const uint16_t* src, uint16_t* dst) {
+    const R cm = k16(colour & kMaskM);
+    const R second_blue = V::set32(0xFFFEFFFF);
+    int32_t n = even(count), i = 0;
+    for (; i + N <= n; i += N) V::store(dst + i, V::and_(gsub(V::load(src + i), cm), second_blue));
+    subtract_colour_pairs_ref(colour, n - i, src + i, dst + i);
+}
+
+void subtract_colour_row_v(uint16_t colour, int32_t count, const uint16_t* src, uint16_t* dst) {
+    const R cm = k16(colour & kMaskM);
+    int32_t i = 0;
+    for (; i + N <= count; i += N) V::store(dst + i, gsub(V::load(src + i), cm));
+    subtract_colour_row_ref(colour, count - i, src + i, dst + i);
+}
+
+void subtract_colour_keyed_row_v(uint16_t colour, int32_t count, const uint16_t* src, uint16_t* dst) {
+    const R cm = k16(colour & kMaskM), cms = k16((colour & kMaskM) ^ 0x8000);
+    int32_t i = 0;
+    for (; i + N <= count; i += N) {
+        R t = bsub<true>(V::load(src + i), cm, cms);
+        V::store(dst + i, select_zero(t, V::load(dst + i)));
+    }
+    subtract_colour_keyed_row_ref(colour, count - i, src + i, dst + i);
+}
+
+void subtract_colours_add_rows_v(uint16_t colour1, uint16_t colour2, int32_t count, const uint16_t* src1,
+                                 const uint16_t* src2, uint16_t* dst) {
+    const R c1 = k16(colour1 & kMaskM), c2 = k16(colour2 & kMaskM), m = k16(kMaskM);
+    int32_t i = 0;
+    for (; i + N <= count; i += N)
+        V::store(dst + i, add_fill1f(V::and_(gsub(V::load(src1 + i), c1), m), V::and_(gsub(V::load(src2 + i), c2), m)));
+    subtract_colours_add_rows_ref(colour1, colour2, count - i, src1 + i, src2 + i, dst + i);
+}
+
+void subtract_colour_add_self_row_v(uint16_t colour, int32_t count, const uint16_t* src, uint16_t* dst) {
+    const R cm = k16(colour & kMaskM), m = k16(kMaskM);
+    int32_t i = 0;
+    for (; i + N <= count; i += N) {
+        R p = V::load(src + i);
+        V::store(dst + i, add_fill1e(V::and_(gsub(p, cm), m), V::and_(p, m)));
+    }
+    subtract_colour_add_self_row_ref(colour, count - i, src + i, dst + i);
+}
+
+void average_565_coarse_v(uint16_t* dst, const uint16_t* a, const uint16_t* b, int32_t count) {
+    int32_t n = even(count), i = 0;
+    for (; i + N <= n; i += N) V::store(dst + i, average_coarse(V::load(a + i), V::load(b + i)));
+    average_565_coarse_ref(dst + i, a + i, b + i, n - i);
+}
+
+void average_565_coarse_dual_v(uint16_t* dst1, uint16_t* dst2, const uint16_t* a, const uint16_t* b,
+                               int32_t count) {
+    int32_t n = even(count), i = 0;
+    for (; i + N <= n; i += N) {
+        R r = average_coarse(V::load(a + i), V::load(b + i));
+        V::store(dst1 + i, r);
+        V::store(dst2 + i, r);
+    }
+    average_565_coarse_dual_ref(dst1 + i, dst2 + i, a + i, b + i, n - i);
+}
+
+void average_565_v(const uint16_t* a, const uint16_t* b, uint16_t* dst, int32_t count) {
+    int32_t n = even(count), i = 0;
+    for (; i + N <= n; i += N) V::store(dst + i, average(V::load(a + i), V::load(b + i)));
+    average_565_ref(a + i, b + i, dst + i, n - i);
+}
+
+void average_565_dual_v(const uint16_t* a, const uint16_t* b, uint16_t* dst1, uint16_t* dst2, int32_t count) {
+    int32_t n = even(count), i = 0;
+    for (; i + N <= n; i += N) {
+        R r = average(V::load(a + i), V::load(b + i));
+        V::store(dst1 + i, r);
+        V::store(dst2 + i, r);
+    }
+    average_565_dual_ref(a + i, b + i, dst1 + i, dst2 + i, n - i);
+}
+
+// Span kernels: the source is sampled into a small buffer with a 48-bit
+// position (index in the upper bits, fraction in the low 16), then combined
+// with the destination a vector at a time.
+struct SpanPosition {
+    uint64_t pos;
+    uint64_t step;
+    bool clear;
+};
+
+// The position of destination pixel 0 and the step, for the three fraction rules.
+inline SpanPosition span_start(uint32_t u, uint32_t s, bool fourteen_bits, bool clear) {
+    if (fourteen_bits) {
+        u &= 0xFFFFFFFC;
+        s &= 0xFFFFFFFC;
+    }
+    uint64_t index = uint64_t((u >> 16) + (s >> 16));
+    return {(index << 16) | (u & 0xFFFF), s, clear};
+}
+
+// After the first step with the low bit cleared the fraction is even, so an
+// odd fraction step loses its low bit from then on.
+inline void span_advance(SpanPosition& at) {
+    at.pos += at.step;
+    if (at.clear) {
+        at.pos &= ~uint64_t(1);
+        at.step &= ~uint64_t(1);
+        at.clear = false;
+    }
+}
+
+template <class Pixel>
+inline void span_gather(Pixel* out, const Pixel* src, int32_t n, SpanPosition& at) {
+    int32_t k = 0;
+    if (n > 0 && at.clear) {
+        out[k++] = src[uint32_t(at.pos >> 16)];
+        span_advance(at);
+    }
+    uint64_t pos = at.pos, step = at.step;
+    for (; k + 4 <= n; k += 4) {
+        out[k] = src[uint32_t(pos >> 16)];
+        out[k + 1] = src[uint32_t((pos + step) >> 16)];
+        out[k + 2] = src[uint32_t((pos + 2 * step) >> 16)];
+        out[k + 3] = src[uint32_t((pos + 3 * step) >> 16)];
+        pos += 4 * step;
+    }
+    for (; k < n; ++k, pos += step) out[k] = src[uint32_t(pos >> 16)];
+    at.pos = pos;
+}
+
+constexpr int32_t kChunk = 256;
+
+// Runs op over the sampled source in chunks: op(dst, samples, n) handles n pixels.
+template <class Op>
+inline void span_run(uint16_t* dst, const uint16_t* src, int32_t count, SpanPosition at, Op op) {
+    alignas(32) uint16_t samples[kChunk];
+    for (int32_t done = 0; done < count;) {
+        int32_t n = count - done < kChunk ? count - done : kChunk;
+        span_gather(samples, src, n, at);
+        op(dst + done, samples, n);
+        done += n;
+    }
+}
+
+// Applies a lane rule f(p, d) to n pixels and the scalar rule g(p, d) to the tail.
+template <class F, class G>
+inline void combine(uint16_t* dst, const uint16_t* p, int32_t n, F f, G g) {
+    int32_t i = 0;
+    for (; i + N <= n; i += N) V::store(dst + i, f(V::load(p + i), V::load(dst + i)));
+    for (; i < n; ++i) dst[i] = g(p[i], dst[i]);
+}
+
+void span_copy_v(uint16_t* dst, const uint16_t* src, int32_t count, uint32_t u, uint32_t s) {
+    if (count <= 0) return;
+    SpanPosition at = span_start(u, s, false, false);
+    if (s == 0x10000) {  // one to one: a straight copy
+        std::memcpy(dst, src + uint32_t(at.pos >> 16), size_t(count) * 2);
+        return;
+    }
+    span_gather(dst, src, count, at);
+}
+
+void span_copy_keyed_v(uint16_t* dst, const uint16_t* src, int32_t count, uint32_t u, uint32_t s) {
+    span_run(dst, src, count, span_start(u, s, false, false), [](uint16_t* d, const uint16_t* p, int32_t n) {
+        combine(d, p, n, [](R x, R y) { return select_zero(x, y); },
+                [](uint16_t x, uint16_t y) { return x != 0 ? x : y; });
+    });
+}
+
+void span_average_v(uint16_t* dst, const uint16_t* src, int32_t count, uint32_t u, uint32_t s) {
+    span_run(dst, src, count, span_start(u, s, false, true), [](uint16_t* d, const uint16_t* p, int32_t n) {
+        combine(d, p, n, [](R x, R y) { return half(x, y); },
+                [](uint16_t x, uint16_t y) { return half_rule_ref(x, y); });
+    });
+}
+
+void span_add_v(uint16_t* dst, const uint16_t* src, int32_t count, uint32_t u, uint32_t s) {
+    span_run(dst, src, count, span_start(u, s, false, true), [](uint16_t* d, const uint16_t* p, int32_t n) {
+        combine(d, p, n, [](R x, R y) { return add_fill1f(V::and_(x, k16(kMaskM)), V::and_(y, k16(kMaskM))); },
+                [](uint16_t x, uint16_t y) { return add_rule_ref(x & kMaskM, y & kMaskM, 0x1F); });
+    });
+}
+
+void span_add_colour_v(uint16_t* dst, const uint16_t* src, int32_t count, uint32_t u, uint32_t s,
+                       uint16_t colour) {
+    span_run(dst, src, count, span_start(u, s, true, false), [colour](uint16_t* d, const uint16_t* p, int32_t n) {
+        const R cm = k16(colour & kMaskM);
+        int32_t i = 0;
+        for (; i + N <= n; i += N) V::store(d + i, add_fill1f(V::and_(V::load(p + i), k16(kMaskM)), cm));
+        for (; i < n; ++i) d[i] = add_rule_ref(p[i] & kMaskM, colour & kMaskM, 0x1F);
+    });
+}
+
+void span_subtract_colour_v(uint16_t* dst, const uint16_t* src, int32_t count, uint32_t u, uint32_t s,
+                            uint16_t colour) {
+    span_run(dst, src, count, span_start(u, s, true, false), [colour](uint16_t* d, const uint16_t* p, int32_t n) {
+        const R cm = k16(colour & kMaskM), cms = k16((colour & kMaskM) ^ 0x8000);
+        int32_t i = 0;
+        for (; i + N <= n; i += N) V::store(d + i, bsub<false>(V::load(p + i), cm, cms));
+        for (; i < n; ++i) d[i] = bsub_rule_ref(p[i], colour, BorrowKeep::open);
+    });
+}
+
+void span_subtract_colour_add_v(uint16_t* dst, const uint16_t* src, int32_t count, uint32_t u, uint32_t s,
+                                uint16_t colour) {
+    span_run(dst, src, count, span_start(u, s, false, true), [colour](uint16_t* d, const uint16_t* p, int32_t n) {
+        const R cm = k16(colour & kMaskM), cms = k16((colour & kMaskM) ^ 0x8000), m = k16(kMaskM);
+        combine(d, p, n,
+                [&](R x, R y) { return add_fill1f(V::and_(bsub<false>(x, cm, cms), m), V::and_(y, m)); },
+                [colour](uint16_t x, uint16_t y) {
+                    return add_rule_ref(bsub_rule_ref(x, colour, BorrowKeep::open) & kMaskM, y & kMaskM, 0x1F);
+                });
+    });
+}
+
+void span_copy8_v(uint8_t* dst, const uint8_t* src, int32_t count, uint32_t u, uint32_t s) {
+    if (count <= 0) return;
+    SpanPosition at = span_start(u, s, false, false);
+    if (s == 0x10000) {
+        std::memcpy(dst, src + uint32_t(at.pos >> 16), size_t(count));
+        return;
+    }
+    span_gather(dst, src, count, at);
+}
+
+void span_copy8_keyed_v(uint8_t* dst, const uint8_t* src, int32_t count, uint32_t u, uint32_t s) {
+    SpanPosition at = span_start(u, s, false, false);
+    uint64_t pos = at.pos;
+    for (int32_t k = 0; k < count; ++k, pos += s) {
+        uint8_t p = src[uint32_t(pos >> 16)];
+        dst[k] = p != 0 ? p : dst[k];
+    }
+}
+
+// blur4 feeds each updated pixel into the next, so it stays a plain loop.
+void blur4_row_v(uint16_t* pixels, int32_t count, int32_t row_length) {
+    if (count <= 0) return;
+    uint32_t left = (uint32_t(pixels[-1]) >> 2) & 0x39C7;
+    for (int32_t i = 0; i < count; ++i) {
+        uint16_t* p = pixels + i;
+        uint32_t rest = ((uint32_t(p[1]) >> 2) & 0x39C7) + ((uint32_t(p[row_length]) >> 2) & 0x39C7) +
+                        ((uint32_t(p[-row_length]) >> 2) & 0x39C7);
+        uint16_t v = uint16_t(left + rest);
+        p[0] = v;
+        left = (uint32_t(v) >> 2) & 0x39C7;
+    }
+}
+
+}  // namespace
+
+// The table of one level, in the order of KernelTable.
+#define ZL_KERNEL_TABLE_ENTRIES                                                                        \
+    add_rows_v, add_colour_pairs_v, add_colour_row_v, subtract_colour_pairs_v, subtract_colour_row_v, \
+        subtract_colour_keyed_row_v, subtract_colours_add_rows_v, subtract_colour_add_self_row_v,     \
+        blur4_row_v, average_565_coarse_v, average_565_coarse_dual_v, average_565_v,                  \
+        average_565_dual_v, span_copy_v, span_copy_keyed_v, span_average_v, span_add_v,               \
+        span_add_colour_v, span_subtract_colour_v, span_subtract_colour_add_v, span_copy8_v,          \
+        span_copy8_keyed_v

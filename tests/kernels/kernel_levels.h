@@ -1,0 +1,21 @@
+// The kernel tables a test can run on this processor, besides the reference.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "raster/kernels.h"
+#include "raster/kernels_table.h"
+
+struct LevelUnderTest {
+    std::string name;
+    const KernelTable* table;
+};
+
+inline std::vector<LevelUnderTest> simd_levels() {
+    std::vector<LevelUnderTest> levels;
+#if defined(__x86_64__) || defined(__i386__)
+    levels.push_back({"sse2", &kernel_table_sse2});
+    if (kernel_best_level() == KernelLevel::avx2) levels.push_back({"avx2", &kernel_table_avx2});
+#endif
+    return levels;
+}
