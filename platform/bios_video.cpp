@@ -1,0 +1,283 @@
+// The video BIOS: standard mode sets with their register tables, palettes
+// and fonts, the scan-line selection and font loads of the text modes, and
+// the hand-off of AH = 4Fh to the VESA extensions.
+#include "platform/bios_video.h"
+
+#include <cstring>
+
+#include "platform/hercules.h"
+#include "platform/memory.h"
+#include "platform/rom_font.h"
+#include "platform/scanout.h"
+#include "platform/vesa.h"
+#include "platform/vga.h"
+
+void vga_load_default_palette();
+
+VideoBiosState video_bios_state{0x03, 400, 25, 16};
+
+namespace {
+
+struct ModeRegisters {
+    uint8_t misc;
+    uint8_t sequencer[5];
+    uint8_t crtc[25];
+    uint8_t graphics[9];
+    uint8_t attribute[21];
+};
+
+const ModeRegisters mode_13h = {
+    0x63,
+    {0x03, 0x01, 0x0F, 0x00, 0x0E},
+    {0x5F, 0x4F, 0x50, 0x82, 0x54, 0x80, 0xBF, 0x1F, 0x00, 0x41, 0x00, 0x00, 0x00,
+     0x00, 0x00, 0x00, 0x9C, 0x8E, 0x8F, 0x28, 0x40, 0x96, 0xB9, 0xA3, 0xFF},
+    {0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x05, 0x0F, 0xFF},
+    {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A,
+     0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x41, 0x00, 0x0F, 0x00, 0x00},
+};
+
+// 80 x 25 colour text at 400 lines, 9-dot characters, 16 lines each.
+const ModeRegisters mode_03h = {
+    0x67,
+    {0x00, 0x00, 0x03, 0x00, 0x02},
+    {0x5F, 0x4F, 0x50, 0x82, 0x55, 0x81, 0xBF, 0x1F, 0x00, 0x4F, 0x0D, 0x0E, 0x00,
+     0x00, 0x00, 0x00, 0x9C, 0x8E, 0x8F, 0x28, 0x1F, 0x96, 0xB9, 0xA3, 0xFF},
+    {0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x0E, 0x00, 0xFF},
+    {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07, 0x38, 0x39, 0x3A,
+     0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x0C, 0x00, 0x0F, 0x08, 0x00},
+};
+
+void load_registers(const ModeRegisters& m) {
+    VgaState& v = vga_state;
+    v.misc_output = m.misc;
+    std::memcpy(v.sequencer, m.sequencer, sizeof v.sequencer);
+    std::memcpy(v.crtc, m.crtc, sizeof v.crtc);
+    std::memcpy(v.graphics, m.graphics, sizeof v.graphics);
+    std::memcpy(v.attribute, m.attribute, sizeof v.attribute);
+    v.attribute_index = 0x20;   // palette address source: display on
+    v.attribute_data_next = false;
+    v.sequencer[0] = 0x03;      // out of reset
+    v.pel_mask = 0xFF;
+}
+
+// The 64 colours of the text modes: bits 0-2 blue, green, red at 2/3, bits 3-5 at 1/3.
+void load_text_palette() {
+    for (int i = 0; i < 64; ++i) {
+        vga_state.dac[i][0] = static_cast<uint8_t>(42 * ((i >> 2) & 1) + 21 * ((i >> 5) & 1));
+        vga_state.dac[i][1] = static_cast<uint8_t>(42 * ((i >> 1) & 1) + 21 * ((i >> 4) & 1));
+        vga_state.dac[i][2] = static_cast<uint8_t>(42 * (i & 1) + 21 * ((i >> 3) & 1));
+    }
+}
+
+void put16(uint32_t address, uint16_t value) {
+    if (uint8_t* p = dos_pointer(address)) {
+        p[0] = static_cast<uint8_t>(value);
+        p[1] = static_cast<uint8_t>(value >> 8);
+    }
+}
+void put8(uint32_t address, uint8_t value) {
+    if (uint8_t* p = dos_pointer(address)) *p = value;
+}
+
+void update_bios_data() {
+    const VideoBiosState& s = video_bios_state;
+    const bool text = s.mode == 0x03;
+    put8(0x449, s.mode);
+    put16(0x44A, text ? 80 : 40);
+    put16(0x44C, static_cast<uint16_t>(text ? ((80 * s.rows * 2 + 0xFF) & ~0xFF) : 0x2000));
+    put16(0x463, 0x3D4);
+    put8(0x484, static_cast<uint8_t>(s.rows - 1));
+    put16(0x485, s.char_height);
+}
+
+// Font block n in plane 2: 16 KB steps for blocks 0-3, then 8 KB in between.
+uint32_t font_block_offset(uint8_t block) {
+    return (block & 3u) * 0x4000u + ((block >> 2) & 1u) * 0x2000u;
+}
+
+void load_font(uint8_t block, int height) {
+    const uint8_t* glyphs = rom_font(height);
+    if (!glyphs) return;
+    uint8_t* plane = vga_state.planes[2] + font_block_offset(block & 7);
+    for (int c = 0; c < 256; ++c) {
+        std::memset(plane + 32 * c, 0, 32);
+        std::memcpy(plane + 32 * c, glyphs + c * height, static_cast<size_t>(height));
+    }
+}
+
+// Character height and rows after a font load, like the BIOS's recalculation.
+void set_char_height(int height) {
+    VgaState& v = vga_state;
+    const int lines = ((v.crtc[0x12] | ((v.crtc[7] & 0x02) << 7) | ((v.crtc[7] & 0x40) << 3)) + 1) >>
+                      ((v.crtc[9] & 0x80) ? 1 : 0);
+    v.crtc[9] = static_cast<uint8_t>((v.crtc[9] & 0xE0) | (height - 1));
+    v.crtc[0x0A] = static_cast<uint8_t>(height - 2);   // cursor start
+    v.crtc[0x0B] = static_cast<uint8_t>(height - 1);   // cursor end
+    video_bios_state.char_height = static_cast<uint8_t>(height);
+    video_bios_state.rows = static_cast<uint8_t>(lines / height);
+    update_bios_data();
+}
+
+void set_text_mode(bool keep_memory) {
+    load_registers(mode_03h);
+    VgaState& v = vga_state;
+    int height = 16;
+    if (video_bios_state.scan_lines_next == 350) {
+        v.misc_output = 0xA3;
+        v.crtc[0x10] = 0x83;
+        v.crtc[0x11] = 0x85;
+        v.crtc[0x12] = 0x5D;
+        v.crtc[0x15] = 0x63;
+        v.crtc[0x16] = 0xBA;
+        height = 14;
+    } else if (video_bios_state.scan_lines_next == 200) {
+        v.crtc[9] = 0x80;   // double scan, 8-line characters on 400 lines
+        v.sequencer[1] = 0x01;
+        height = 8;
+    }
+    std::memset(v.planes[2], 0, vga_plane_size);
+    load_font(0, height);
+    load_text_palette();
+    video_bios_state.mode = 0x03;
+    set_char_height(height);
+    if (!keep_memory) {
+        if (uint8_t* text = dos_pointer(text_memory_address))
+            for (int i = 0; i < 0x4000; ++i) {
+                text[2 * i] = 0x20;
+                text[2 * i + 1] = 0x07;
+            }
+    }
+}
+
+void set_graphics_mode(bool keep_memory) {
+    load_registers(mode_13h);
+    if (!keep_memory)
+        for (auto& plane : vga_state.planes) std::memset(plane, 0, vga_plane_size);
+    vga_load_default_palette();
+    video_bios_state.mode = 0x13;
+    video_bios_state.rows = 25;
+    video_bios_state.char_height = 8;
+    update_bios_data();
+}
+
+void set_mode(RealModeRegisters& r) {
+    const uint8_t al = static_cast<uint8_t>(r.eax);
+    const uint8_t mode = al & 0x7F;
+    const bool keep = al & 0x80;
+    if (mode == 0x02 || mode == 0x03) {
+        set_text_mode(keep);
+    } else if (mode == 0x13) {
+        set_graphics_mode(keep);
+    } else {
+        return;   // modes this card's BIOS does not offer
+    }
+    vbe_leave_mode();
+    scanout_source = ScanoutSource::vga;
+}
+
+void character_generator(RealModeRegisters& r) {
+    const uint8_t al = static_cast<uint8_t>(r.eax);
+    const uint8_t block = static_cast<uint8_t>(r.ebx) & 7;
+    int height = 0;
+    switch (al & 0x0F) {
+        case 0x01: height = 14; break;
+        case 0x02: height = 8; break;
+        case 0x04: height = 16; break;
+        default: return;
+    }
+    if (video_bios_state.mode != 0x03) return;   // text-mode font loads only
+    load_font(block, height);
+    if (al & 0x10) set_char_height(height);
+}
+
+void alternate_select(RealModeRegisters& r) {
+    const uint8_t bl = static_cast<uint8_t>(r.ebx);
+    const uint8_t al = static_cast<uint8_t>(r.eax);
+    if (bl == 0x30 && al <= 2) {
+        static const uint16_t lines[3] = {200, 350, 400};
+        video_bios_state.scan_lines_next = lines[al];
+        r.eax = (r.eax & 0xFFFFFF00u) | 0x12;   // function supported
+    } else if (bl == 0x10) {
+        r.ebx = (r.ebx & 0xFFFF0000u) | 0x0003;   // colour, 256 KB
+        r.ecx = (r.ecx & 0xFFFF0000u) | 0x0009;
+    }
+}
+
+}  // namespace
+
+// The VGA's default 256-colour palette: the 16 text colours, a grey ramp,
+// then nine 24-step hue wheels at three intensities and saturations.
+void vga_load_default_palette() {
+    load_text_palette();
+    static const uint8_t attr[16] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
+                                     0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
+    uint8_t ega[16][3];
+    for (int i = 0; i < 16; ++i) std::memcpy(ega[i], vga_state.dac[attr[i]], 3);
+    std::memcpy(vga_state.dac, ega, sizeof ega);
+    static const uint8_t greys[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
+    for (int i = 0; i < 16; ++i)
+        vga_state.dac[16 + i][0] = vga_state.dac[16 + i][1] = vga_state.dac[16 + i][2] = greys[i];
+    static const uint8_t tops[3] = {63, 28, 16};
+    static const uint8_t floors[3][3] = {{0, 31, 45}, {0, 14, 20}, {0, 8, 11}};
+    int index = 32;
+    for (int level = 0; level < 3; ++level) {
+        for (int sat = 0; sat < 3; ++sat) {
+            const int hi = tops[level], lo = floors[level][sat];
+            for (int step = 0; step < 24; ++step) {
+                const int sextant = step / 4, t = step % 4;
+                const int up = lo + (hi - lo) * t / 4, down = hi - (hi - lo) * t / 4;
+                int r = lo, g = lo, b = lo;
+                switch (sextant) {   // blue, magenta, red, yellow, green, cyan, back to blue
+                    case 0: r = up; b = hi; break;
+                    case 1: r = hi; b = down; break;
+                    case 2: r = hi; g = up; break;
+                    case 3: r = down; g = hi; break;
+                    case 4: g = hi; b = up; break;
+                    default: g = down; b = hi; break;
+                }
+                vga_state.dac[index][0] = static_cast<uint8_t>(r);
+                vga_state.dac[index][1] = static_cast<uint8_t>(g);
+                vga_state.dac[index][2] = static_cast<uint8_t>(b);
+                ++index;
+            }
+        }
+    }
+    for (; index < 256; ++index) vga_state.dac[index][0] = vga_state.dac[index][1] = vga_state.dac[index][2] = 0;
+}
+
+void video_bios_call(RealModeRegisters& r) {
+    video_hardware_attach();
+    const uint8_t ah = static_cast<uint8_t>(r.eax >> 8);
+    switch (ah) {
+        case 0x00: set_mode(r); break;
+        case 0x0F:
+            r.eax = (r.eax & 0xFFFF0000u) | (video_bios_state.mode == 0x03 ? 0x5000u : 0x2800u) |
+                    video_bios_state.mode;
+            r.ebx &= 0xFFFF00FFu;
+            break;
+        case 0x11: character_generator(r); break;
+        case 0x12: alternate_select(r); break;
+        case 0x1A:
+            if ((r.eax & 0xFF) == 0) {
+                r.eax = (r.eax & 0xFFFFFF00u) | 0x1A;
+                r.ebx = (r.ebx & 0xFFFF0000u) | 0x0508;   // VGA colour, Hercules mono as second
+            }
+            break;
+        case 0x4F: vbe_bios_call(r); break;
+        default: break;
+    }
+}
+
+uint16_t video_bios(uint16_t ax, uint8_t bl) {
+    RealModeRegisters r{};
+    r.eax = ax;
+    r.ebx = bl;
+    video_bios_call(r);
+    return static_cast<uint16_t>(r.eax);
+}
+
+void video_bios_reset() {
+    vga_reset();
+    video_bios_state = {0x03, 400, 25, 16};
+    set_text_mode(false);
+}

@@ -1,0 +1,170 @@
+// The VGA's registers, DAC and planes, reached through its ports and the
+// graphics window at 0xA0000.
+#include "platform/vga.h"
+
+#include <cstring>
+
+#include "platform/cpu.h"
+
+VgaState vga_state{};
+
+namespace {
+
+bool attached = false;
+
+uint8_t read_port(uint16_t port) {
+    VgaState& v = vga_state;
+    switch (port) {
+        case 0x3C0: return v.attribute_index;
+        case 0x3C1: return (v.attribute_index & 0x1F) < 21 ? v.attribute[v.attribute_index & 0x1F] : 0xFF;
+        case 0x3C4: return v.sequencer_index;
+        case 0x3C5: return v.sequencer_index < 5 ? v.sequencer[v.sequencer_index] : 0xFF;
+        case 0x3C6: return v.pel_mask;
+        case 0x3C7: return v.dac_reading ? 0x03 : 0x00;
+        case 0x3C8: return v.dac_write_index;
+        case 0x3C9: {
+            uint8_t value = v.dac[v.dac_read_index][v.dac_read_component];
+            if (++v.dac_read_component == 3) {
+                v.dac_read_component = 0;
+                ++v.dac_read_index;
+            }
+            return value;
+        }
+        case 0x3CC: return v.misc_output;
+        case 0x3CE: return v.graphics_index;
+        case 0x3CF: return v.graphics_index < 9 ? v.graphics[v.graphics_index] : 0xFF;
+        case 0x3D4: return v.crtc_index;
+        case 0x3D5: return v.crtc_index < 25 ? v.crtc[v.crtc_index] : 0xFF;
+        case 0x3DA:
+            // Reading the status resets the attribute flip-flop; retrace and
+            // display enable toggle so that wait loops always end.
+            v.attribute_data_next = false;
+            return (++v.status_reads & 1) ? 0x09 : 0x00;
+        default: return 0xFF;
+    }
+}
+
+void write_crtc(uint8_t index, uint8_t value) {
+    VgaState& v = vga_state;
+    if (index >= 25) return;
+    if ((v.crtc[0x11] & crtc_protect_bit) && index <= 7) {
+        if (index == 7) v.crtc[7] = static_cast<uint8_t>((v.crtc[7] & ~0x10) | (value & 0x10));
+        return;
+    }
+    v.crtc[index] = value;
+}
+
+void write_port(uint16_t port, uint8_t value) {
+    VgaState& v = vga_state;
+    switch (port) {
+        case 0x3C0:
+            if (!v.attribute_data_next) {
+                v.attribute_index = value & 0x3F;
+            } else if ((v.attribute_index & 0x1F) < 21) {
+                v.attribute[v.attribute_index & 0x1F] = value;
+            }
+            v.attribute_data_next = !v.attribute_data_next;
+            break;
+        case 0x3C2: v.misc_output = value; break;
+        case 0x3C4: v.sequencer_index = value; break;
+        case 0x3C5:
+            if (v.sequencer_index < 5) v.sequencer[v.sequencer_index] = value;
+            break;
+        case 0x3C6: v.pel_mask = value; break;
+        case 0x3C7:
+            v.dac_read_index = value;
+            v.dac_read_component = 0;
+            v.dac_reading = true;
+            break;
+        case 0x3C8:
+            v.dac_write_index = value;
+            v.dac_write_component = 0;
+            v.dac_reading = false;
+            break;
+        case 0x3C9:
+            v.dac[v.dac_write_index][v.dac_write_component] = value & 0x3F;
+            if (++v.dac_write_component == 3) {
+                v.dac_write_component = 0;
+                ++v.dac_write_index;
+            }
+            break;
+        case 0x3CE: v.graphics_index = value; break;
+        case 0x3CF:
+            if (v.graphics_index < 9) v.graphics[v.graphics_index] = value;
+            break;
+        case 0x3D4: v.crtc_index = value; break;
+        case 0x3D5: write_crtc(v.crtc_index, value); break;
+        default: break;
+    }
+}
+
+inline bool chain4() { return vga_state.sequencer[4] & 0x08; }
+inline bool odd_even() { return !(vga_state.sequencer[4] & 0x04); }
+
+}  // namespace
+
+void vga_attach() {
+    if (attached) return;
+    attached = true;
+    register_ports(0x3C0, 0x3CF, read_port, write_port);
+    register_ports(0x3D4, 0x3D5, read_port, write_port);
+    register_ports(0x3DA, 0x3DA, read_port, write_port);
+}
+
+void vga_reset() {
+    vga_state = VgaState{};
+    vga_state.pel_mask = 0xFF;
+}
+
+void vga_store(uint32_t offset, uint8_t value) {
+    if (offset >= vga_plane_size) return;
+    VgaState& v = vga_state;
+    uint8_t mask = v.sequencer[2] & 0x0F;
+    if (chain4()) {
+        uint32_t plane = offset & 3;
+        if (mask & (1u << plane)) v.planes[plane][offset & ~3u] = value;
+    } else if (odd_even()) {
+        uint32_t plane = offset & 1;
+        uint32_t address = offset & ~1u;
+        if (mask & (1u << plane)) v.planes[plane][address] = value;
+        if (mask & (4u << plane)) v.planes[plane + 2][address] = value;
+    } else {
+        for (int p = 0; p < 4; ++p)
+            if (mask & (1u << p)) v.planes[p][offset] = value;
+    }
+}
+
+void vga_store_block(uint32_t offset, const uint8_t* data, size_t count) {
+    if (offset >= vga_plane_size) return;
+    if (count > vga_plane_size - offset) count = vga_plane_size - offset;
+    if (!chain4() && !odd_even()) {
+        uint8_t mask = vga_state.sequencer[2] & 0x0F;
+        for (int p = 0; p < 4; ++p)
+            if (mask & (1u << p)) std::memcpy(vga_state.planes[p] + offset, data, count);
+        return;
+    }
+    for (size_t i = 0; i < count; ++i) vga_store(static_cast<uint32_t>(offset + i), data[i]);
+}
+
+void vga_fill(uint32_t offset, uint8_t value, size_t count) {
+    if (offset >= vga_plane_size) return;
+    if (count > vga_plane_size - offset) count = vga_plane_size - offset;
+    if (!chain4() && !odd_even()) {
+        uint8_t mask = vga_state.sequencer[2] & 0x0F;
+        for (int p = 0; p < 4; ++p)
+            if (mask & (1u << p)) std::memset(vga_state.planes[p] + offset, value, count);
+        return;
+    }
+    for (size_t i = 0; i < count; ++i) vga_store(static_cast<uint32_t>(offset + i), value);
+}
+
+uint8_t vga_load(uint32_t offset) {
+    if (offset >= vga_plane_size) return 0xFF;
+    const VgaState& v = vga_state;
+    if (chain4()) return v.planes[offset & 3][offset & ~3u];
+    if (v.graphics[5] & 0x10) {
+        uint32_t plane = (v.graphics[4] & 2) | (offset & 1);
+        return v.planes[plane][offset & ~1u];
+    }
+    return v.planes[v.graphics[4] & 3][offset];
+}
