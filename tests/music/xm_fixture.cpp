@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -96,8 +96,11 @@ std::vector<uint8_t> make_xm(const XmFixture& f) {
 
 std::string write_temp_file(const std::string& name, const std::vector<uint8_t>& bytes) {
     const char* dir = std::getenv("TMPDIR");
+    // Named after the running test, not the process: a death-test child
+    // runs the test again and must find the same names.
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string path = std::string(dir && *dir ? dir : "/tmp") + "/zl_music_" +
-                       std::to_string(getpid()) + "_" + name;
+                       (test ? test->name() : "none") + "_" + name;
     FILE* f = std::fopen(path.c_str(), "wb");
     if (f) {
         if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
