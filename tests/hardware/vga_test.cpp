@@ -1,0 +1,133 @@
+// VGA registers, write paths, DAC and the mode-13h set-up.
+#include <gtest/gtest.h>
+
+#include "platform/bios_video.h"
+#include "platform/cpu.h"
+#include "platform/scanout.h"
+#include "platform/vga.h"
+#include "platform/vga_read.h"
+
+namespace {
+
+class Vga : public ::testing::Test {
+protected:
+    void SetUp() override { video_hardware_reset(); }
+};
+
+uint8_t read_indexed(uint16_t port, uint8_t index) {
+    port_out(port, index);
+    return port_in(static_cast<uint16_t>(port + 1));
+}
+
+TEST_F(Vga, IndexedRegistersReadBackAndWordWritesReachTheDataPort) {
+    struct Case { uint16_t port; uint8_t index; uint8_t value; };
+    const Case cases[] = {{0x3C4, 2, 0x05}, {0x3C4, 4, 0x06}, {0x3CE, 5, 0x40}, {0x3CE, 8, 0x3C},
+                          {0x3D4, 0x13, 0x50}, {0x3D4, 0x14, 0x00}, {0x3D4, 0x17, 0xE3}};
+    for (const Case& c : cases) {
+        port_out16(c.port, static_cast<uint16_t>(c.index | (c.value << 8)));
+        EXPECT_EQ(port_in(c.port), c.index) << std::hex << c.port;
+        EXPECT_EQ(read_indexed(c.port, c.index), c.value) << std::hex << c.port << " " << int(c.index);
+    }
+    EXPECT_EQ(vga_state.sequencer[2], 0x05);
+    EXPECT_EQ(vga_state.crtc[0x13], 0x50);
+}
+
+TEST_F(Vga, CrtcProtectBitGuardsRegistersZeroToSeven) {
+    video_bios(0x0013);
+    ASSERT_TRUE(vga_state.crtc[0x11] & 0x80);   // mode 13h leaves them protected
+    const uint8_t before = vga_state.crtc[1];
+    port_out16(0x3D4, 0x2001);
+    EXPECT_EQ(read_indexed(0x3D4, 1), before);
+    port_out16(0x3D4, 0x0009);                 // register 9 is not protected
+    EXPECT_EQ(read_indexed(0x3D4, 9), 0x00);
+    port_out16(0x3D4, 0x0E11);                 // clear the protection
+    port_out16(0x3D4, 0x2001);
+    EXPECT_EQ(read_indexed(0x3D4, 1), 0x20);
+}
+
+TEST_F(Vga, Mode13hSetUpIsChainedAndDoubleScanned) {
+    video_bios(0x0013);
+    EXPECT_EQ(read_indexed(0x3C4, 4), 0x0E);
+    EXPECT_EQ(read_indexed(0x3C4, 2), 0x0F);
+    EXPECT_EQ(read_indexed(0x3CE, 5), 0x40);
+    EXPECT_EQ(read_indexed(0x3CE, 6), 0x05);
+    EXPECT_EQ(read_indexed(0x3D4, 9), 0x41);
+    EXPECT_EQ(read_indexed(0x3D4, 0x13), 40);
+    EXPECT_EQ(read_indexed(0x3D4, 0x14), 0x40);
+    EXPECT_EQ(read_indexed(0x3D4, 0x17), 0xA3);
+    EXPECT_EQ(port_in(0x3CC), 0x63);
+    // Default palette: colour 15 is white, 1 is blue.
+    EXPECT_EQ(vga_state.dac[15][0], 63);
+    EXPECT_EQ(vga_state.dac[15][2], 63);
+    EXPECT_EQ(vga_state.dac[1][0], 0);
+    EXPECT_EQ(vga_state.dac[1][2], 42);
+}
+
+TEST_F(Vga, ChainFourSpreadsBytesOverPlanesAndUnchainedUsesTheMapMask) {
+    video_bios(0x0013);
+    for (uint32_t i = 0; i < 8; ++i) vga_store(100 + i, static_cast<uint8_t>(i + 1));
+    // Address bits 0-1 pick the plane; the plane address keeps the rest.
+    EXPECT_EQ(vga_state.planes[0][100], 1);
+    EXPECT_EQ(vga_state.planes[1][100], 2);
+    EXPECT_EQ(vga_state.planes[3][104], 8);
+    uint8_t screen[64000];
+    read_vga_screen(screen);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(screen[100 + i], i + 1);
+
+    // Unchained: every plane in the mask takes the byte at the same address.
+    port_out16(0x3C4, 0x0604);
+    port_out16(0x3C4, 0x0502);   // planes 0 and 2
+    vga_store(7, 0xAB);
+    EXPECT_EQ(vga_state.planes[0][7], 0xAB);
+    EXPECT_EQ(vga_state.planes[1][7], 0x00);
+    EXPECT_EQ(vga_state.planes[2][7], 0xAB);
+    EXPECT_EQ(vga_state.planes[3][7], 0x00);
+    port_out16(0x3C4, 0x0F02);
+    vga_fill(0, 0x11, 0xFFFF);
+    for (int p = 0; p < 4; ++p) {
+        EXPECT_EQ(vga_state.planes[p][0xFFFE], 0x11);
+        EXPECT_EQ(vga_state.planes[p][0xFFFF], 0x00) << "the last byte stays";
+    }
+    // Reads take the plane of the read map select.
+    vga_state.planes[3][20] = 0x5A;
+    port_out16(0x3CE, 0x0304);
+    port_out16(0x3CE, 0x0005);
+    EXPECT_EQ(vga_load(20), 0x5A);
+    // Outside the 64 KB window nothing is stored.
+    vga_store(0x10000, 1);
+    vga_fill(0xFFF0, 0x22, 100);
+    EXPECT_EQ(vga_state.planes[0][0xFFFF], 0x22);
+}
+
+TEST_F(Vga, DacWritesAndReadsAutoIncrementWithSixBitLevels) {
+    port_out(0x3C8, 254);
+    const uint8_t levels[] = {63, 32, 0, 0xFF, 1, 2};
+    for (uint8_t l : levels) port_out(0x3C9, l);
+    EXPECT_EQ(port_in(0x3C8), 0);   // wrapped past 255
+    EXPECT_EQ(vga_state.dac[255][0], 0x3F);
+    uint8_t r, g, b;
+    read_dac_entry(254, &r, &g, &b);
+    EXPECT_EQ(r, 63);
+    EXPECT_EQ(g, 32);
+    EXPECT_EQ(b, 0);
+    EXPECT_EQ(port_in(0x3C7), 0x03);   // reading
+    // The read index keeps counting: the next triple is entry 255.
+    EXPECT_EQ(port_in(0x3C9), 0x3F);
+    EXPECT_EQ(port_in(0x3C9), 1);
+    EXPECT_EQ(port_in(0x3C9), 2);
+}
+
+TEST_F(Vga, StatusReadResetsTheAttributeFlipFlopAndToggles) {
+    (void)port_in(0x3DA);
+    port_out(0x3C0, 0x01);
+    port_out(0x3C0, 0x3A);
+    EXPECT_EQ(vga_state.attribute[1], 0x3A);
+    port_out(0x3C0, 0x02);          // index again after a data write
+    (void)port_in(0x3DA);
+    port_out(0x3C0, 0x05);          // index, not data
+    port_out(0x3C0, 0x11);
+    EXPECT_EQ(vga_state.attribute[5], 0x11);
+    EXPECT_NE(port_in(0x3DA) & 0x08, port_in(0x3DA) & 0x08);
+}
+
+}  // namespace
