@@ -99,6 +99,10 @@ HostKind host_open() {
     }
     if (host.kind == HostKind::headless) headless_open();
     if (!host.hook_added) {
+        // Let the standard devices attach first, so the keyboard controller's
+        // hook runs before ours whatever was used first: a byte that becomes
+        // due at a service point is handed over at the next one.
+        (void)get_interrupt_vector(9);
         add_service_hook(service_hook);
         host.hook_added = true;
     }
