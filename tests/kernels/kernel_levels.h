@@ -1,5 +1,6 @@
 // The kernel tables a test can run on this processor, besides the reference.
 #pragma once
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,3 +20,5 @@ inline std::vector<LevelUnderTest> simd_levels() {
 #endif
     return levels;
 }
+
+inline void PrintTo(const LevelUnderTest& level, std::ostream* os) { *os << level.name; }
