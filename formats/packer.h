@@ -36,4 +36,5 @@ extern const char* const msg_list_not_found;      // "TXT file not found!"
 extern const char* const msg_error_opening;       // "Error opening file!"
 extern const char* const msg_error_writing;       // "Error writing file!"
 extern const char* const msg_unable_to_create;    // "Unable to create file"
-extern const char* const msg_unsafe_name;
+extern const char* const msg_unsafe_name;        // a member name that would write outside the current directory
+extern const char* const msg_no_files;           // "No files found!" (a pattern of archive_add_files matched nothing)

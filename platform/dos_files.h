@@ -3,7 +3,6 @@
 // wildcards '*' and '?' ("*.*" matches every name), compared without case.
 #pragma once
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -35,5 +34,5 @@ bool dos_wildcard_match(const char* pattern, const char* name);
 // DOS packed time and date of a host time stamp (local time; clamped to 1980..2107).
 void dos_pack_time(int64_t seconds, uint16_t* time, uint16_t* date);
 
-// Cuts an open file back to size bytes (after a failed append).
-bool dos_truncate(FILE* file, uint32_t size);
+// Cuts a file back to size bytes (to undo a failed append; the file is closed).
+bool dos_truncate(const char* path, uint32_t size);

@@ -1,0 +1,152 @@
+// Collecting the files to store: from a directory pattern, optionally
+// recursing, or from a list file of method and pattern pairs.
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "formats/packer.h"
+#include "platform/dos_files.h"
+
+const char* const msg_collect_allocation = "collect(): Failed on allocation\n";
+const char* const msg_collect_too_long = "collect(): Path too long\n";
+const char* const msg_list_not_found = "TXT file not found!";
+
+namespace {
+
+char* lower_copy(const char* text)
+{
+    const size_t length = std::strlen(text);
+    auto* copy = static_cast<char*>(std::malloc(length + 1));
+    if (copy == nullptr) return nullptr;
+    for (size_t i = 0; i <= length; ++i) {
+        const char c = text[i];
+        copy[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return copy;
+}
+
+// insert_dir and remove_dir with a chosen separator: backslashes for stored
+// paths, the host's '/' for search patterns.
+char* insert_component(char* text, const char* name, char separator)
+{
+    char* last = std::strrchr(text, separator);
+    char* at = last != nullptr ? last + 1 : text;
+    const size_t name_length = std::strlen(name);
+    std::memmove(at + name_length + 1, at, std::strlen(at) + 1);
+    std::memcpy(at, name, name_length);
+    at[name_length] = separator;
+    return text;
+}
+
+char* remove_component(char* text, char separator)
+{
+    char* last = std::strrchr(text, separator);
+    if (last == nullptr || last == text) return text;
+    char* from = last;
+    while (from > text && *(from - 1) != separator) --from;
+    std::memmove(from, last + 1, std::strlen(last + 1) + 1);
+    return text;
+}
+
+}  // namespace
+
+char* insert_dir(char* text, const char* name) { return insert_component(text, name, '\\'); }
+char* remove_dir(char* text) { return remove_component(text, '\\'); }
+
+const char* collect(RecordList* list, char* pattern, char* relative_path, int recurse, int method)
+{
+    std::vector<DosFindEntry> found;
+    dos_find(pattern, dos_hidden | dos_system | dos_directory, &found);   // a failed search finds nothing
+    for (const DosFindEntry& file : found) {
+        if (file.attributes & dos_archive) {
+            ArchiveEntry entry{};
+            std::memcpy(entry.tag, "HEAD", 4);
+            entry.name = lower_copy(file.name.c_str());
+            entry.path = lower_copy(relative_path);
+            // The file on disk: the pattern's directory part joined with the name.
+            const char* slash = std::strrchr(pattern, '/');
+            const size_t keep = slash != nullptr ? static_cast<size_t>(slash - pattern) + 1 : 0;
+            entry.full_path = static_cast<char*>(std::malloc(keep + file.name.size() + 1));
+            if (entry.full_path != nullptr) {
+                std::memcpy(entry.full_path, pattern, keep);
+                std::memcpy(entry.full_path + keep, file.name.c_str(), file.name.size() + 1);
+            }
+            if (entry.name == nullptr || entry.path == nullptr || entry.full_path == nullptr) {
+                std::free(entry.name);
+                std::free(entry.path);
+                std::free(entry.full_path);
+                return msg_collect_allocation;
+            }
+            entry.name_length = static_cast<uint32_t>(std::strlen(entry.name) + 1);
+            entry.path_length = static_cast<uint32_t>(std::strlen(entry.path) + 1);
+            entry.unpacked_size = entry.packed_size = file.size;
+            entry.method = static_cast<uint8_t>(file.size < 32 ? 0 : method > 4 ? 4 : method);
+            entry.file_time = file.time;
+            entry.file_date = file.date;
+            entry.attributes = file.attributes;
+            if (list_insert(list, nullptr, &entry, sizeof entry) != 0) {
+                std::free(entry.name);
+                std::free(entry.path);
+                std::free(entry.full_path);
+                return msg_collect_allocation;
+            }
+        } else if (recurse && (file.attributes & dos_directory) && file.name != "." && file.name != "..") {
+            const size_t grow = file.name.size() + 1;
+            if (std::strlen(pattern) + grow >= collect_text_size || std::strlen(relative_path) + grow >= collect_text_size)
+                return msg_collect_too_long;
+            insert_component(relative_path, file.name.c_str(), '\\');
+            insert_component(pattern, file.name.c_str(), '/');
+            const char* message = collect(list, pattern, relative_path, 1, method);
+            remove_component(relative_path, '\\');
+            remove_component(pattern, '/');
+            if (message != nullptr) return message;
+        }
+    }
+    return nullptr;
+}
+
+const char* collect_files(RecordList* list, const char* pattern, int recurse, int method)
+{
+    char search[collect_text_size];
+    char relative[collect_text_size] = "";
+    if (pattern == nullptr) pattern = "*.*";
+    if (std::strlen(pattern) >= collect_text_size) return msg_collect_too_long;
+    std::strcpy(search, pattern);
+    return collect(list, search, relative, recurse, method);
+}
+
+const char* collect_from_list(RecordList* list, const char* list_path, char* first_word, int recurse)
+{
+    FILE* file = std::fopen(list_path, "r");
+    if (file == nullptr) return msg_list_not_found;
+    if (std::fscanf(file, "%127s", first_word) != 1) first_word[0] = 0;
+    char method_word[128];
+    char pattern[collect_text_size];
+    for (;;) {
+        const int words = std::fscanf(file, "%127s %127s", method_word, pattern);
+        if (words != 2 || std::feof(file)) break;   // a last pair without white space after it is lost
+        const int method = method_word[0] >= '0' && method_word[0] <= '9'
+                               ? static_cast<int>(std::strtoul(method_word, nullptr, 10) % 256)
+                               : 4;
+        char relative[collect_text_size] = "";
+        const char* message = collect(list, pattern, relative, recurse, method);
+        if (message != nullptr) {
+            std::fclose(file);
+            return message;
+        }
+    }
+    std::fclose(file);
+    return nullptr;
+}
+
+void collect_release(RecordList* list)
+{
+    for (RecordNode* node = list->head; node != nullptr; node = node->next) {
+        auto* entry = static_cast<ArchiveEntry*>(node->data);
+        std::free(entry->name);
+        std::free(entry->path);
+        std::free(entry->full_path);
+        entry->name = entry->path = entry->full_path = nullptr;
+    }
+    list_clear(list);
+}
