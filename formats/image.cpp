@@ -18,7 +18,9 @@ uint32_t read_u32(const uint8_t* p) {
 
 // The header's pixels must lie inside the member: the data_size bytes the
 // header describes and the width x height 16-bit words every draw reads, at
-// an address fit for 16-bit access.
+// an address fit for 16-bit access. They must also leave the header fields
+// alone, or exchanging red and blue in them would change what the next
+// binding reads.
 bool pixels_fit(const uint8_t* block, size_t member_size, uint32_t pixel_offset, uint32_t width,
                 uint32_t height, uint8_t bytes_per_pixel, uint32_t* data_size) {
     uint64_t count = uint64_t(width) * height;
@@ -26,6 +28,7 @@ bool pixels_fit(const uint8_t* block, size_t member_size, uint32_t pixel_offset,
     uint64_t bytes = count * bytes_per_pixel;
     uint64_t read_bytes = count * (bytes_per_pixel > 2 ? bytes_per_pixel : 2);
     if (bytes > UINT32_MAX) return false;
+    if (pixel_offset < image_fields_end) return false;
     if (pixel_offset > member_size || read_bytes > member_size - pixel_offset) return false;
     if ((reinterpret_cast<uintptr_t>(block) + pixel_offset) % alignof(uint16_t) != 0) return false;
     *data_size = uint32_t(bytes);
@@ -39,7 +42,7 @@ ImageRecord* image_bind(uint8_t* block, size_t member_size) {
     if (member_size < sizeof image_signature ||
         std::memcmp(block, image_signature, sizeof image_signature) != 0)
         return nullptr;
-    if (member_size < image_bytes_per_pixel_at + 1) return nullptr;
+    if (member_size < image_fields_end) return nullptr;
 
     uint32_t pixel_offset = read_u32(block + image_pixel_offset_at);
     uint32_t width = read_u32(block + image_width_at);

@@ -13,6 +13,7 @@ constexpr size_t image_pixel_offset_at = 17;
 constexpr size_t image_width_at = 25;
 constexpr size_t image_height_at = 29;
 constexpr size_t image_bytes_per_pixel_at = 33;
+constexpr size_t image_fields_end = 34;   // binding reads offsets 0 to 33
 
 struct ImageRecord {
     uint16_t* pixels;          // first pixel: member start + pixel offset
@@ -24,8 +25,8 @@ struct ImageRecord {
 
 // Binds the member block of member_size bytes. Returns null for no block, a
 // wrong signature, or a header whose pixels do not lie wholly inside the
-// member (both data_size bytes and width x height 16-bit words, at an even
-// address). The record is kept apart from the member and refers into it; it
+// member after offset 33 (both data_size bytes and width x height 16-bit
+// words, at an even address). The record is kept apart from the member and refers into it; it
 // stays valid as long as the block, and binding the same block again re-reads
 // the header into the same record. The member's bytes are never written.
 ImageRecord* image_bind(uint8_t* block, size_t member_size);

@@ -70,6 +70,7 @@ TEST(ImageBind, PixelsOutsideTheMemberBindNothing) {
         {"four bytes per pixel", 8, 8, 4, 42, 170},
         {"one byte per pixel still needs 16-bit words", 8, 8, 1, 42, 169},
         {"odd pixel address", 8, 8, 2, 43, 200},
+        {"pixels over the header fields", 8, 8, 2, 32, 200},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> member = make_dif(8, 8);
@@ -88,6 +89,10 @@ TEST(ImageBind, ExactFitAndEmptyPicturesBind) {
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->data_size, 30u);
     image_release(member.data());
+
+    std::vector<uint8_t> right_after_fields = make_dif(2, 2, 2, 34);
+    ASSERT_NE(image_bind(right_after_fields.data(), right_after_fields.size()), nullptr);
+    image_release(right_after_fields.data());
 
     std::vector<uint8_t> empty = make_dif(0, 7);
     ASSERT_NE(image_bind(empty.data(), empty.size()), nullptr);
