@@ -1,7 +1,7 @@
 // Keyboard controller: a queue of bytes from the host, delivered one IRQ 1 per
 // byte at service points. A handler that reads the data port again while it
-// is running (waiting for a further byte) gets the next queued one, pumping
-// the host for it when the queue is empty.
+// is running (waiting for a further byte) gets the next queued one, or waits
+// a service point for the host to send it.
 #include "platform/keyboard_controller.h"
 
 #include "platform/cpu.h"
@@ -33,12 +33,12 @@ bool take_next() {
 
 uint8_t kbc_read(uint16_t port) {
     if (port == 0x61) return control;
-    if (delivering && data_read) {
-        // The handler is polling for more: fetch what the host has sent.
-        if (!take_next() && kbc_pump) {
-            kbc_pump();
-            take_next();
-        }
+    if (delivering && data_read && !take_next()) {
+        // The handler is polling for a byte that has not come yet. Wait like
+        // any wait loop: the host is pumped, its time moves on, and timer
+        // periods pass unserved since interrupts are off.
+        service_point(ServicePoint::wait);
+        take_next();
     }
     data_read = true;
     return data;

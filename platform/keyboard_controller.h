@@ -13,7 +13,8 @@ size_t kbc_pending();                // bytes waiting for delivery
 uint32_t kbc_acknowledge_count();    // bit 7 of port 0x61 set then cleared
 uint8_t kbc_control();
 
-// Called when the handler polls the data port for a byte that has not come
-// yet, and at each service point; the host's event pump by default.
+// Called at each service point, including those a handler waits through
+// while it polls the data port for a byte that has not come yet; the host's
+// event pump by default.
 using KbcPump = void (*)();
 extern KbcPump kbc_pump;

@@ -5,6 +5,7 @@
 
 #include "driver/framework.h"
 #include "driver/keyboard.h"
+#include "driver/timer.h"
 #include "platform/cpu.h"
 #include "platform/keyboard_controller.h"
 #include "platform/pic.h"
@@ -138,6 +139,7 @@ int pump_calls = 0;
 std::vector<bool> pump_interrupt_flags;
 void release_backspace_later() {
     pump_interrupt_flags.push_back(interrupts_enabled());
+    if (!interrupts_enabled() && pump_calls < 3) fake_seconds += 1.0;   // time passes while frozen
     if (++pump_calls == 4) kbc_receive(0x8E);
 }
 
@@ -146,11 +148,20 @@ TEST_F(KeyboardTest, BackspaceFreezesInPauseModeUntilItsRelease) {
     pump_calls = 0;
     pump_interrupt_flags.clear();
     kbc_pump = release_backspace_later;
+    timer_install();
+    counting_on();
     kbc_receive(0x0E);
     kbc_receive(0x1E);   // typed during the pause: read by the polling loop
     service_point(ServicePoint::wait);
     // The service point's pump, then three polls with everything stopped.
     EXPECT_EQ(pump_interrupt_flags, (std::vector<bool>{true, false, false, false}));
+    EXPECT_EQ(tick_count, 0u);   // no timer interrupt ran during the two frozen seconds
+    fake_seconds += 1.0;
+    service_point(ServicePoint::frame);
+    EXPECT_EQ(tick_count, 1821u);   // afterwards the timer counts on
+    timer_remove();
+    counting_off();
+    counters_reset();
     EXPECT_EQ(last_scan_code, 0x8E);
     EXPECT_EQ(key_down[0x0E], 0);        // the press itself never counts
     EXPECT_EQ(key_released[0x0E], 1);
