@@ -10,6 +10,10 @@
 #include <vector>
 
 #include "formats/snapshot.h"
+#include "platform/bios_video.h"
+#include "platform/cpu.h"
+#include "platform/scanout.h"
+#include "platform/vga.h"
 
 namespace fs = std::filesystem;
 
@@ -135,6 +139,26 @@ TEST_F(Snapshot, FailedWriteLeavesNoPartialFile) {
 
     EXPECT_EQ(result, -1);
     EXPECT_FALSE(fs::exists(name(0)));
+}
+
+// The screenshot of the stand-in VGA in mode 13h: its DAC and its screen.
+TEST_F(Snapshot, SavesTheVgaPaletteAndScreen) {
+    video_hardware_reset();
+    video_bios(0x0013);
+    port_out(0x3C8, 0);
+    for (int i = 0; i < 768; ++i) port_out(0x3C9, dac[i]);
+    for (int i = 0; i < snapshot_pixel_count; ++i) vga_store(uint32_t(i), screen[i]);
+    place(0);
+    save_snapshot(prefix.c_str());
+    std::vector<uint8_t> file = read(1);
+    ASSERT_EQ(file.size(), 64786u);
+    EXPECT_EQ(file[17], 0x20);
+    for (int i = 0; i < 256; ++i) {
+        ASSERT_EQ(file[18 + 3 * i], dac[3 * i + 2] * 4) << i;
+        ASSERT_EQ(file[18 + 3 * i + 2], dac[3 * i] * 4) << i;
+    }
+    EXPECT_TRUE(std::equal(screen, screen + snapshot_pixel_count, file.begin() + 786));
+    video_hardware_reset();
 }
 
 }  // namespace
