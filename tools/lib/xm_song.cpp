@@ -212,6 +212,8 @@ void crash_at(Pattern& p, int row, int volume = 48) { p.put(ch_fx, row, parse_no
 
 Pattern opening_static() {
     Pattern p;
+    // The module comes back here after the last chorus: silence what still rings.
+    for (int channel : {ch_bass, ch_pad1, ch_pad2, ch_pad3, ch_lead, ch_bell}) p.off(channel, 0);
     p.put(ch_fx, 0, parse_note("C-4"), tv_static, 36);
     p.put(ch_pad1, 0, parse_note("A-2"), pad, 18);
     p.put(ch_pad2, 0, parse_note("E-3"), pad, 14);
@@ -308,16 +310,18 @@ Pattern fade(int step) {
     const int volumes[3] = {34, 22, 12};
     pads(p, chords[step], volumes[step]);
     if (step == 0) {
+        p.off(ch_lead, 8);   // the logo's tune rings one bar into the fade
         crash_at(p, 0, 36);
         bassline(p, chords[step], BassStyle::whole, 40);
         p.put(ch_kick, 0, parse_note("C-4"), kick, 48);
         melody(p, ch_bell, 0, "E-5:16 C-5:16 A-4:16 G#4:16", bell, 26);
     } else if (step == 1) {
+        p.off(ch_bass, 0);
         melody(p, ch_bell, 8, "A-4:24 F-4:32", bell, 16);
         p.put(ch_fx, 32, parse_note("C-4"), tv_static, 10);
         p.off(ch_fx, 56);
     } else {
-        for (int v = 0; v < 3; ++v) p.off(ch_pad1 + v, 48);
+        for (int channel : {ch_bass, ch_pad1, ch_pad2, ch_pad3, ch_lead, ch_bell, ch_fx}) p.off(channel, 48);
     }
     return p;
 }
