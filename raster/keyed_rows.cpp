@@ -1,8 +1,16 @@
-// Keyed row copies. The 16-bit form, which draws most pictures, selects four
-// pixels at a time in a 64-bit word without branching; the others are plain.
+// Keyed row copies. The 16-bit form, which draws most pictures, selects
+// pixels without branching, as many at a time as the processor allows; the
+// byte and 32-bit forms are plain loops.
 #include "raster/keyed_rows.h"
 
 #include <cstring>
+
+#include "raster/kernels.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <emmintrin.h>
+#define ZL_KEYED_X86 1
+#endif
 
 void keyed_row8(uint8_t* destination, const uint8_t* source, int32_t count) {
     for (int32_t i = 0; i < count; ++i)
@@ -14,7 +22,7 @@ void keyed_row32(uint32_t* destination, const uint32_t* source, int32_t count) {
         if (source[i] != 0) destination[i] = source[i];
 }
 
-void keyed_row16(uint16_t* destination, const uint16_t* source, int32_t count, uint16_t key) {
+void keyed_row16_swar(uint16_t* destination, const uint16_t* source, int32_t count, uint16_t key) {
     constexpr uint64_t low15 = 0x7FFF7FFF7FFF7FFFull;
     constexpr uint64_t top = 0x8000800080008000ull;
     const uint64_t keys = key * 0x0001000100010001ull;
@@ -33,4 +41,30 @@ void keyed_row16(uint16_t* destination, const uint16_t* source, int32_t count, u
     }
     for (; i < count; ++i)
         if (source[i] != key) destination[i] = source[i];
+}
+
+#if ZL_KEYED_X86
+void keyed_row16_sse2(uint16_t* destination, const uint16_t* source, int32_t count, uint16_t key) {
+    const __m128i keys = _mm_set1_epi16(static_cast<short>(key));
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(destination + i));
+        const __m128i keep = _mm_cmpeq_epi16(s, keys);
+        const __m128i out = _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, s));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i), out);
+    }
+    keyed_row16_swar(destination + i, source + i, count - i, key);
+}
+#endif
+
+void keyed_row16(uint16_t* destination, const uint16_t* source, int32_t count, uint16_t key) {
+#if ZL_KEYED_X86
+    switch (kernel_level()) {
+    case KernelLevel::avx2: keyed_row16_avx2(destination, source, count, key); return;
+    case KernelLevel::sse2: keyed_row16_sse2(destination, source, count, key); return;
+    case KernelLevel::plain: break;
+    }
+#endif
+    keyed_row16_swar(destination, source, count, key);
 }

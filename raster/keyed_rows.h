@@ -4,5 +4,14 @@
 #include <cstdint>
 
 void keyed_row8(uint8_t* destination, const uint8_t* source, int32_t count);
-void keyed_row16(uint16_t* destination, const uint16_t* source, int32_t count, uint16_t key);
 void keyed_row32(uint32_t* destination, const uint32_t* source, int32_t count);
+
+// Picks the widest form the blend kernels run at (kernel_level()).
+void keyed_row16(uint16_t* destination, const uint16_t* source, int32_t count, uint16_t key);
+
+// The forms themselves, all with the same result: four pixels per 64-bit
+// word, eight per SSE2 register, sixteen per AVX2 register. The SSE2 and AVX2
+// forms exist only on x86 and may only run where the processor has them.
+void keyed_row16_swar(uint16_t* destination, const uint16_t* source, int32_t count, uint16_t key);
+void keyed_row16_sse2(uint16_t* destination, const uint16_t* source, int32_t count, uint16_t key);
+void keyed_row16_avx2(uint16_t* destination, const uint16_t* source, int32_t count, uint16_t key);

@@ -8,6 +8,7 @@
 
 #include "raster/blits.h"
 #include "raster/kernels.h"
+#include "raster/keyed_rows.h"
 #include "video/geometry.h"
 
 namespace {
@@ -302,6 +303,32 @@ TEST_F(Blits, KeyedMembersAtEveryWidth) {
         for (int32_t x = -3; x <= 3; ++x) {
             check_against_reference(members16[1], x, 0, w, 2, rng());
             check_against_reference(members16[6], x, 0, w, 2, rng());
+        }
+    }
+}
+
+TEST(KeyedRow16, EveryFormMatchesThePlainRule) {
+    using Form = void (*)(uint16_t*, const uint16_t*, int32_t, uint16_t);
+    std::vector<std::pair<const char*, Form>> forms = {{"swar", keyed_row16_swar},
+                                                       {"dispatched", keyed_row16}};
+#if defined(__x86_64__) || defined(__i386__)
+    forms.emplace_back("sse2", keyed_row16_sse2);
+    if (kernel_best_level() == KernelLevel::avx2) forms.emplace_back("avx2", keyed_row16_avx2);
+#endif
+    std::mt19937 rng(11);
+    for (const uint16_t key : {uint16_t{0x0000}, uint16_t{0x8596}}) {
+        for (int32_t count = 0; count <= 70; ++count) {
+            std::vector<uint16_t> source(count), start(count + 1);
+            for (auto& p : source) p = test_value<uint16_t>(rng);
+            for (auto& p : start) p = test_value<uint16_t>(rng);
+            std::vector<uint16_t> expected = start;
+            for (int32_t i = 0; i < count; ++i)
+                if (source[i] != key) expected[i] = source[i];
+            for (const auto& [name, form] : forms) {
+                std::vector<uint16_t> actual = start;
+                form(actual.data(), source.data(), count, key);
+                ASSERT_EQ(actual, expected) << name << " count " << count << " key " << key;
+            }
         }
     }
 }
