@@ -1,0 +1,108 @@
+// The whole show in-process on the headless host: start-up, virtual time
+// through the orders, a scripted Escape, the closing scene, the exit report
+// and the farewell.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "driver/intro.h"
+#include "driver/intro_state.h"
+#include "driver/music_clock.h"
+#include "platform/cpu.h"
+#include "platform/host/headless_host.h"
+#include "platform/host/host.h"
+#include "video/display_modes.h"
+#include "video/geometry.h"
+
+namespace {
+
+struct Sample {
+    double seconds;
+    uint32_t order;
+    uint32_t row;
+};
+
+std::vector<Sample> samples;
+bool last_frame_black = false;
+bool frame_seen_after_escape = false;
+
+// At every presented frame: the polled position, and whether the frame the
+// show just presented is black.
+void record(ServicePoint where) {
+    if (where != ServicePoint::frame || work_frame == nullptr) return;
+    samples.push_back({host_time_seconds(), music_order, music_row});
+    if (video.blur_passes == 1) {
+        frame_seen_after_escape = true;
+        bool black = true;
+        for (int i = 0; i < 320 * 200 && black; ++i) black = work_frame[i] == 0;
+        last_frame_black = black;
+    }
+}
+
+std::string read_all(int fd) {
+    std::string out;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) out.append(buffer, n);
+    return out;
+}
+
+}  // namespace
+
+TEST(WholeShow, RunsThroughTheOrdersUntilEscape) {
+    const std::string data = std::string(ZL_BINARY_DIR) + "/data";
+    if (!std::filesystem::exists(data + "/zorbalux.rpk") || !std::filesystem::exists(data + "/zorbalux.xm"))
+        GTEST_SKIP() << "the default content is not built";
+    ASSERT_EQ(chdir(data.c_str()), 0);
+    setenv("ZL_HOST", "headless", 1);
+    host_open();
+    ASSERT_EQ(host_kind(), HostKind::headless);
+
+    // 15 orders of 64 rows at 0.12 s a row, then Escape.
+    const double escape_at = 15 * 64 * 0.12 + 2.0;
+    headless_script_key(escape_at, 0x01);
+    add_service_hook(record);
+
+    // Standard output into a file while the show runs.
+    std::fflush(stdout);
+    FILE* capture = std::tmpfile();
+    ASSERT_NE(capture, nullptr);
+    int saved = dup(1);
+    dup2(fileno(capture), 1);
+    char arg0[] = "zorbalux";
+    char* argv[] = {arg0, nullptr};
+    int status = intro_main(1, argv);
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    std::rewind(capture);
+    std::string out = read_all(fileno(capture));
+    std::fclose(capture);
+
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(out, "\xFE Try /? at commandline for extended ops!\n\xFE WaiTiNg foR thE liTTle lOaDer: " +
+                       std::string(20, '+') + "\n.See ya at Vellmar 99!\n");
+
+    // The position went through orders 0 to 14, in order, a row every 0.12 s.
+    ASSERT_FALSE(samples.empty());
+    uint32_t highest = 0;
+    for (size_t i = 1; i < samples.size(); ++i) {
+        if (samples[i].seconds > escape_at) break;
+        EXPECT_GE(samples[i].order * 64 + samples[i].row, samples[i - 1].order * 64 + samples[i - 1].row)
+            << "at " << samples[i].seconds << " s";
+        highest = std::max(highest, samples[i].order);
+        double expected_row = samples[i].seconds / 0.12;
+        double heard_row = samples[i].order * 64.0 + samples[i].row;
+        EXPECT_NEAR(heard_row, expected_row, 3.0) << "at " << samples[i].seconds << " s";
+    }
+    EXPECT_GE(highest, 14u);
+
+    // The closing scene ran after Escape and ended on a black frame.
+    EXPECT_TRUE(frame_seen_after_escape);
+    EXPECT_TRUE(last_frame_black);
+    EXPECT_EQ(video.display_active, 0);
+}
