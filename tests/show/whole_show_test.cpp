@@ -95,7 +95,8 @@ TEST(WholeShow, RunsThroughTheOrdersUntilEscape) {
         EXPECT_GE(samples[i].order * 64 + samples[i].row, samples[i - 1].order * 64 + samples[i - 1].row)
             << "at " << samples[i].seconds << " s";
         highest = std::max(highest, samples[i].order);
-        double expected_row = samples[i].seconds / 0.12;
+        double expected_row = samples[0].order * 64.0 + samples[0].row +
+                              (samples[i].seconds - samples[0].seconds) / 0.12;
         double heard_row = samples[i].order * 64.0 + samples[i].row;
         EXPECT_NEAR(heard_row, expected_row, 3.0) << "at " << samples[i].seconds << " s";
     }
