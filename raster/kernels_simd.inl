@@ -199,16 +199,25 @@ struct SpanPosition {
     uint64_t pos;
     uint64_t step;
     bool clear;
+    uint64_t last_index;  // source index of the span's last pixel
 };
 
 // The position of destination pixel 0 and the step, for the three fraction rules.
-inline SpanPosition span_start(uint32_t u, uint32_t s, bool fourteen_bits, bool clear) {
+inline SpanPosition span_start(uint32_t u, uint32_t s, bool fourteen_bits, bool clear, int32_t count) {
     if (fourteen_bits) {
         u &= 0xFFFFFFFC;
         s &= 0xFFFFFFFC;
     }
     uint64_t index = uint64_t((u >> 16) + (s >> 16));
-    return {(index << 16) | (u & 0xFFFF), s, clear};
+    SpanPosition at{(index << 16) | (u & 0xFFFF), s, clear, 0};
+    uint64_t last = at.pos;
+    if (count > 1) {
+        uint64_t second = clear ? (at.pos + s) & ~uint64_t(1) : at.pos + s;
+        uint64_t step = clear ? s & ~uint64_t(1) : s;
+        last = second + uint64_t(count - 2) * step;
+    }
+    at.last_index = last >> 16;
+    return at;
 }
 
 // After the first step with the low bit cleared the fraction is even, so an
@@ -230,6 +239,7 @@ inline void span_gather(Pixel* out, const Pixel* src, int32_t n, SpanPosition& a
         span_advance(at);
     }
     uint64_t pos = at.pos, step = at.step;
+    if constexpr (sizeof(Pixel) == 2) k += V::gather16(out + k, src, n - k, pos, step, at.last_index);
     for (; k + 4 <= n; k += 4) {
         out[k] = src[uint32_t(pos >> 16)];
         out[k + 1] = src[uint32_t((pos + step) >> 16)];
@@ -265,7 +275,7 @@ inline void combine(uint16_t* dst, const uint16_t* p, int32_t n, F f, G g) {
 
 void span_copy_v(uint16_t* dst, const uint16_t* src, int32_t count, uint32_t u, uint32_t s) {
     if (count <= 0) return;
-    SpanPosition at = span_start(u, s, false, false);
+    SpanPosition at = span_start(u, s, false, false, count);
     if (s == 0x10000) {  // one to one: a straight copy
         std::memcpy(dst, src + uint32_t(at.pos >> 16), size_t(count) * 2);
         return;
@@ -274,21 +284,21 @@ void span_copy_v(uint16_t* dst, const uint16_t* src, int32_t count, uint32_t u, 
 }
 
 void span_copy_keyed_v(uint16_t* dst, const uint16_t* src, int32_t count, uint32_t u, uint32_t s) {
-    span_run(dst, src, count, span_start(u, s, false, false), [](uint16_t* d, const uint16_t* p, int32_t n) {
+    span_run(dst, src, count, span_start(u, s, false, false, count), [](uint16_t* d, const uint16_t* p, int32_t n) {
         combine(d, p, n, [](R x, R y) { return select_zero(x, y); },
                 [](uint16_t x, uint16_t y) { return x != 0 ? x : y; });
     });
 }
 
 void span_average_v(uint16_t* dst, const uint16_t* src, int32_t count, uint32_t u, uint32_t s) {
-    span_run(dst, src, count, span_start(u, s, false, true), [](uint16_t* d, const uint16_t* p, int32_t n) {
+    span_run(dst, src, count, span_start(u, s, false, true, count), [](uint16_t* d, const uint16_t* p, int32_t n) {
         combine(d, p, n, [](R x, R y) { return half(x, y); },
                 [](uint16_t x, uint16_t y) { return half_rule_ref(x, y); });
     });
 }
 
 void span_add_v(uint16_t* dst, const uint16_t* src, int32_t count, uint32_t u, uint32_t s) {
-    span_run(dst, src, count, span_start(u, s, false, true), [](uint16_t* d, const uint16_t* p, int32_t n) {
+    span_run(dst, src, count, span_start(u, s, false, true, count), [](uint16_t* d, const uint16_t* p, int32_t n) {
         combine(d, p, n, [](R x, R y) { return add_fill1f(V::and_(x, k16(kMaskM)), V::and_(y, k16(kMaskM))); },
                 [](uint16_t x, uint16_t y) { return add_rule_ref(x & kMaskM, y & kMaskM, 0x1F); });
     });
@@ -296,7 +306,7 @@ void span_add_v(uint16_t* dst, const uint16_t* src, int32_t count, uint32_t u, u
 
 void span_add_colour_v(uint16_t* dst, const uint16_t* src, int32_t count, uint32_t u, uint32_t s,
                        uint16_t colour) {
-    span_run(dst, src, count, span_start(u, s, true, false), [colour](uint16_t* d, const uint16_t* p, int32_t n) {
+    span_run(dst, src, count, span_start(u, s, true, false, count), [colour](uint16_t* d, const uint16_t* p, int32_t n) {
         const R cm = k16(colour & kMaskM);
         int32_t i = 0;
         for (; i + N <= n; i += N) V::store(d + i, add_fill1f(V::and_(V::load(p + i), k16(kMaskM)), cm));
@@ -306,7 +316,7 @@ void span_add_colour_v(uint16_t* dst, const uint16_t* src, int32_t count, uint32
 
 void span_subtract_colour_v(uint16_t* dst, const uint16_t* src, int32_t count, uint32_t u, uint32_t s,
                             uint16_t colour) {
-    span_run(dst, src, count, span_start(u, s, true, false), [colour](uint16_t* d, const uint16_t* p, int32_t n) {
+    span_run(dst, src, count, span_start(u, s, true, false, count), [colour](uint16_t* d, const uint16_t* p, int32_t n) {
         const R cm = k16(colour & kMaskM), cms = k16((colour & kMaskM) ^ 0x8000);
         int32_t i = 0;
         for (; i + N <= n; i += N) V::store(d + i, bsub<false>(V::load(p + i), cm, cms));
@@ -316,7 +326,7 @@ void span_subtract_colour_v(uint16_t* dst, const uint16_t* src, int32_t count, u
 
 void span_subtract_colour_add_v(uint16_t* dst, const uint16_t* src, int32_t count, uint32_t u, uint32_t s,
                                 uint16_t colour) {
-    span_run(dst, src, count, span_start(u, s, false, true), [colour](uint16_t* d, const uint16_t* p, int32_t n) {
+    span_run(dst, src, count, span_start(u, s, false, true, count), [colour](uint16_t* d, const uint16_t* p, int32_t n) {
         const R cm = k16(colour & kMaskM), cms = k16((colour & kMaskM) ^ 0x8000), m = k16(kMaskM);
         combine(d, p, n,
                 [&](R x, R y) { return add_fill1f(V::and_(bsub<false>(x, cm, cms), m), V::and_(y, m)); },
@@ -328,7 +338,7 @@ void span_subtract_colour_add_v(uint16_t* dst, const uint16_t* src, int32_t coun
 
 void span_copy8_v(uint8_t* dst, const uint8_t* src, int32_t count, uint32_t u, uint32_t s) {
     if (count <= 0) return;
-    SpanPosition at = span_start(u, s, false, false);
+    SpanPosition at = span_start(u, s, false, false, count);
     if (s == 0x10000) {
         std::memcpy(dst, src + uint32_t(at.pos >> 16), size_t(count));
         return;
@@ -337,7 +347,7 @@ void span_copy8_v(uint8_t* dst, const uint8_t* src, int32_t count, uint32_t u, u
 }
 
 void span_copy8_keyed_v(uint8_t* dst, const uint8_t* src, int32_t count, uint32_t u, uint32_t s) {
-    SpanPosition at = span_start(u, s, false, false);
+    SpanPosition at = span_start(u, s, false, false, count);
     uint64_t pos = at.pos;
     for (int32_t k = 0; k < count; ++k, pos += s) {
         uint8_t p = src[uint32_t(pos >> 16)];

@@ -26,6 +26,8 @@ struct V {
     static R cmpeq16(R a, R b) { return _mm_cmpeq_epi16(a, b); }
     static R cmpgt16(R a, R b) { return _mm_cmpgt_epi16(a, b); }
     template <int n> static R srli16(R a) { return _mm_srli_epi16(a, n); }
+    // No lane permutes in SSE2: spans sample their source one pixel at a time.
+    static int32_t gather16(uint16_t*, const uint16_t*, int32_t, uint64_t&, uint64_t, uint64_t) { return 0; }
 };
 }  // namespace
 
