@@ -132,13 +132,16 @@ void sprite_mip_add(uint16_t* destination, const SpriteMips* mips, int32_t cx, i
     int32_t level = bit_length(d);
     if (level < sprite_mip_first) level = sprite_mip_first;
     if (level > sprite_mip_last) level = sprite_mip_last;
+    if (mips == nullptr) return;
     const uint16_t* picture = mips->level[level];
     if (picture == nullptr) return;
     sprite_square_add(destination, picture, cx, cy, d, level, geometry.width, geometry.height);
 }
 
 bool build_sprite_mips(SpriteMips* mips, uint16_t* picture) {
+    if (mips == nullptr) return false;
     for (auto& level : mips->level) level = nullptr;
+    if (picture == nullptr) return false;
     mips->level[sprite_mip_last] = picture;
     for (int32_t level = sprite_mip_last - 1; level >= sprite_mip_first; --level) {
         const int32_t side = int32_t{1} << level;

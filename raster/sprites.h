@@ -43,8 +43,9 @@ struct SpriteMips {
 };
 
 // Sets level 8 to picture and reduces the picture into new blocks for levels
-// 7 down to 3, each from the full picture. Returns false if a block could not
-// be allocated; that level and the ones below it stay null.
+// 7 down to 3, each from the full picture. Returns false without a picture,
+// or if a block could not be allocated; that level and the ones below it
+// then stay null.
 bool build_sprite_mips(SpriteMips* mips, uint16_t* picture);
 
 // Draws at d x d from the level of smallest side greater than d (8..256),

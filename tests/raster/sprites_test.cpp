@@ -305,6 +305,9 @@ TEST_F(SpriteMipsTest, BuildReportsAFullMemoryTable) {
     block_free(mips.level[7]);
     block_free(mips.level[6]);
     for (void* p : filler) block_free(p);
+
+    EXPECT_FALSE(build_sprite_mips(&mips, nullptr));
+    for (const uint16_t* level : mips.level) EXPECT_EQ(level, nullptr);
 }
 
 TEST(ResizeBilinear, BlendsWithRoundingAndClampsAtTheEdges) {
