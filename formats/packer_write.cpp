@@ -39,11 +39,12 @@ int archive_write_member(FILE* file, const ArchiveEntry* entry, const uint8_t* d
     if (entry->name_length == 0 || entry->path_length == 0 || entry->packed_size == 0) return 1;
     uint8_t header[archive_header_size];
     archive_entry_encode(entry, header);
+    // Every part must be written in full: a short write leaves a member that does not read back.
     int failed = 0;
-    if (std::fwrite(header, 1, archive_header_size, file) == 0) failed = 1;
-    if (std::fwrite(entry->name, 1, entry->name_length, file) == 0) failed = 1;
-    if (std::fwrite(entry->path, 1, entry->path_length, file) == 0) failed = 1;
-    if (std::fwrite(data, 1, entry->packed_size, file) == 0) failed = 1;
+    if (std::fwrite(header, 1, archive_header_size, file) != archive_header_size) failed = 1;
+    if (std::fwrite(entry->name, 1, entry->name_length, file) != entry->name_length) failed = 1;
+    if (std::fwrite(entry->path, 1, entry->path_length, file) != entry->path_length) failed = 1;
+    if (std::fwrite(data, 1, entry->packed_size, file) != entry->packed_size) failed = 1;
     return failed;
 }
 

@@ -1,0 +1,277 @@
+// The packer and lister: collection from directories and list files, the
+// method trials and their lines, failed adds, listing and extraction.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+
+#include "archive_fixtures.h"
+#include "formats/codecs.h"
+#include "formats/packer.h"
+
+namespace {
+
+std::string captured(const std::function<void()>& run)
+{
+    testing::internal::CaptureStdout();
+    run();
+    std::fflush(stdout);
+    return testing::internal::GetCapturedStdout();
+}
+
+// Runs in a fresh temporary directory, made the current one.
+class Packer : public ::testing::Test {
+protected:
+    std::string dir = make_temp_dir("packer");
+    std::string previous = std::filesystem::current_path().string();
+    RecordList files;
+    ArchiveHandle handle;
+    void SetUp() override { std::filesystem::current_path(dir); }
+    void TearDown() override
+    {
+        collect_release(&files);
+        archive_close(&handle);
+        std::filesystem::current_path(previous);
+        remove_tree(dir);
+    }
+    std::vector<ArchiveEntry*> entries(RecordList* list)
+    {
+        std::vector<ArchiveEntry*> out;
+        for (RecordNode* n = list->head; n != nullptr; n = n->next) out.push_back(static_cast<ArchiveEntry*>(n->data));
+        return out;
+    }
+};
+
+TEST(SizeText, FitsTheFieldWithKAndM)
+{
+    struct Case {
+        uint32_t value;
+        int width;
+        const char* expected;
+    };
+    const Case cases[] = {{99999, 5, "99999"},    {100000, 5, "  97k"},     {10239999, 5, "9999k"},
+                          {10240000, 5, "   9M"}, {0, 5, "    0"},        {0xFFFFFFFFu, 5, "4095M"},
+                          {1234, 20, "           1234"}};
+    for (const Case& c : cases) EXPECT_STREQ(size_text(c.value, c.width), c.expected) << c.value;
+}
+
+TEST(ListLine, ColumnsByteForByte)
+{
+    ArchiveEntry entry{};
+    char name[] = "logo.dif", path[] = "pics\\";
+    entry.name = name;
+    entry.path = path;
+    entry.unpacked_size = 1000;
+    entry.packed_size = 452;
+    entry.method = 2;
+    const std::string field = "pics\\logo.dif" + std::string(27, ' ');
+    EXPECT_EQ(captured([&] { list_line(&entry, 0); }), field + "  1000   452 LZW  45.2%\n");
+    entry.method = 9;
+    entry.unpacked_size = 200000;
+    EXPECT_EQ(captured([&] { list_line(&entry, 1); }), "\r" + field + "  195k   452 Unk   0.2%");
+    ArchiveHandle empty;
+    EXPECT_EQ(captured([&] { archive_list(&empty); }), "------------File--------------------------Size-PSize-Mtd-Ratio-\n");
+}
+
+TEST(InsertRemoveDir, EditsTheLastComponent)
+{
+    struct Case {
+        const char* before;
+        const char* inserted;   // after insert_dir(.., "sub")
+        const char* removed;    // remove_dir of before
+    };
+    const Case cases[] = {
+        {"pics\\logo.dif", "pics\\sub\\logo.dif", "logo.dif"},
+        {"pics\\sub\\logo.dif", "pics\\sub\\sub\\logo.dif", "pics\\logo.dif"},
+        {"", "sub\\", ""},
+        {"logo.dif", "sub\\logo.dif", "logo.dif"},
+        {"sub\\logo.dif", "sub\\sub\\logo.dif", "logo.dif"},
+        {"a\\", "a\\sub\\", ""},
+        {"\\x", "\\sub\\x", "\\x"},
+    };
+    for (const Case& c : cases) {
+        char text[64];
+        std::strcpy(text, c.before);
+        EXPECT_STREQ(insert_dir(text, "sub"), c.inserted);
+        EXPECT_STREQ(remove_dir(text), c.before);
+        std::strcpy(text, c.before);
+        EXPECT_STREQ(remove_dir(text), c.removed);
+    }
+}
+
+TEST_F(Packer, CollectRecursesWithStoredPaths)
+{
+    std::filesystem::create_directories("a/B");
+    write_file("a/B/Deep.DIF", noise(40, 1));
+    write_file("a/mid.dif", noise(31, 2));
+    write_file("z_root.dif", noise(32, 3));
+    write_file("b_root.pal", {});
+    ASSERT_EQ(collect_files(&files, nullptr, 1, 7), nullptr);
+    auto e = entries(&files);
+    ASSERT_EQ(e.size(), 4u);
+    struct Want {
+        const char* name;
+        const char* path;
+        const char* full_path;
+        int method;
+        uint32_t size;
+    };
+    const Want want[] = {{"deep.dif", "a\\b\\", "a/B/Deep.DIF", 4, 40},
+                         {"mid.dif", "a\\", "a/mid.dif", 0, 31},
+                         {"b_root.pal", "", "b_root.pal", 0, 0},
+                         {"z_root.dif", "", "z_root.dif", 4, 32}};
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(want[i].name);
+        EXPECT_STREQ(e[i]->name, want[i].name);
+        EXPECT_STREQ(e[i]->path, want[i].path);
+        EXPECT_STREQ(e[i]->full_path, want[i].full_path);
+        EXPECT_EQ(e[i]->method, want[i].method);
+        EXPECT_EQ(e[i]->unpacked_size, want[i].size);
+        EXPECT_EQ(e[i]->name_length, std::strlen(want[i].name) + 1);
+        EXPECT_EQ(e[i]->attributes & 0x20, 0x20);
+        EXPECT_NE(e[i]->file_date, 0);
+    }
+    collect_release(&files);
+    ASSERT_EQ(collect_files(&files, "a/*.DIF", 0, 2), nullptr);   // wildcards ignore case; no recursion
+    e = entries(&files);
+    ASSERT_EQ(e.size(), 1u);
+    EXPECT_STREQ(e[0]->full_path, "a/mid.dif");
+    EXPECT_STREQ(e[0]->path, "");
+}
+
+TEST_F(Packer, ListFileGivesMethodAndPatternPairs)
+{
+    write_file("one.dif", noise(100, 1));
+    write_file("two.dif", noise(100, 2));
+    write_file("three.dif", noise(100, 3));
+    const std::string list = "header\n1 one.dif\nx two.dif\n260 three.dif";   // the last pair lacks white space
+    write_file("files.txt", Bytes(list.begin(), list.end()));
+    char first[128];
+    ASSERT_EQ(collect_from_list(&files, "files.txt", first, 0), nullptr);
+    EXPECT_STREQ(first, "header");
+    auto e = entries(&files);
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_EQ(e[0]->method, 1);
+    EXPECT_EQ(e[1]->method, 4);
+    EXPECT_EQ(collect_from_list(&files, "missing.txt", first, 0), msg_list_not_found);
+}
+
+TEST_F(Packer, SmallestMethodTriesAllFourAndPrefersHigherOnTies)
+{
+    Bytes runs(2000, 0x41);
+    write_file("runs.dif", runs);
+    Bytes plain(64);   // no runs, no escape byte: RLE ties with storing, the other two are larger
+    for (size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<uint8_t>(i * 37);
+    write_file("plain.dif", plain);
+    ASSERT_EQ(archive_create("t.rpk"), nullptr);
+    ASSERT_EQ(collect_files(&files, "*.dif", 0, 4), nullptr);
+    const std::string out = captured([&] { EXPECT_EQ(archive_pack_all("t.rpk", &files, 0), nullptr); });
+    // plain.dif: four trial lines in the order 3, 2, 1, 0, then the final line with RLE kept.
+    const std::string field = "\r" + std::string(fit_text("plain.dif", 40, 1)) + "    64 ";
+    const std::string final_line = field + "   64 RLE 100.0%\n";
+    ASSERT_NE(out.find(final_line), std::string::npos) << out;
+    const std::string trials = out.substr(0, out.find(final_line));
+    ASSERT_EQ(std::count(trials.begin(), trials.end(), '\r'), 4) << out;
+    size_t at = 0;
+    for (const char* method : {" Huf ", " LZW ", " RLE ", " No  "}) {
+        at = trials.find(method, at);
+        EXPECT_NE(at, std::string::npos) << method;
+    }
+    EXPECT_NE(trials.find(field + "   64 RLE 100.0%"), std::string::npos);
+    EXPECT_NE(trials.find(field + "   64 No  100.0%"), std::string::npos);
+    ASSERT_EQ(archive_open_or_create("t.rpk", &handle, 0, 0), nullptr);
+    auto e = entries(&handle);
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_EQ(e[0]->method, 1);
+    EXPECT_EQ(e[1]->method, 1);
+    EXPECT_EQ(e[1]->packed_size, 24u);   // 2000 = 7 x 255 + 215: eight runs
+    char name[] = "RUNS.DIF";
+    auto* block = static_cast<uint8_t*>(archive_load("t.rpk", &handle, name, 0, 0));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(Bytes(block, block + 2000), runs);
+}
+
+TEST_F(Packer, FailedAddLeavesTheArchiveAsItWas)
+{
+    write_file("a.dif", noise(500, 1));
+    write_file("b.dif", {});             // empty: cannot be stored
+    write_file("c.dif", noise(500, 2));
+    ASSERT_EQ(archive_create("t.rpk"), nullptr);
+    ASSERT_EQ(collect_files(&files, "*.dif", 0, 4), nullptr);
+    captured([&] { EXPECT_EQ(archive_pack_all("t.rpk", &files, 0), msg_error_writing); });
+    ASSERT_EQ(archive_open_or_create("t.rpk", &handle, 0, 0), nullptr);
+    EXPECT_EQ(list_count(&handle), 1);   // a.dif stays, nothing of b.dif
+    const Bytes after_a = read_file("t.rpk");
+    archive_close(&handle);
+
+    // A source that vanished after collection.
+    collect_release(&files);
+    ASSERT_EQ(collect_files(&files, "c.dif", 0, 4), nullptr);
+    std::remove("c.dif");
+    captured([&] { EXPECT_EQ(archive_pack_all("t.rpk", &files, 0), msg_error_opening); });
+    EXPECT_EQ(read_file("t.rpk"), after_a);
+
+    // A write that fails part-way: the file size limit stops the member's data.
+    collect_release(&files);
+    write_file("big.dif", noise(200000, 3));
+    ASSERT_EQ(collect_files(&files, "big.dif", 0, 0), nullptr);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = after_a.size() + 10000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const char* message = nullptr;
+    captured([&] { message = archive_pack_all("t.rpk", &files, 0); });
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_EQ(message, msg_error_writing);
+    EXPECT_EQ(read_file("t.rpk"), after_a);
+}
+
+TEST_F(Packer, ExtractWritesBareNamesAndRefusesUnsafeOnes)
+{
+    Bytes archive = signature_bytes();
+    for (const Bytes& m : {member_bytes("one.dif", "x\\", 0, 0, 3, {1, 2, 3}), member_bytes("dup.dif", "p\\", 0, 0, 1, {1}),
+                           member_bytes("dup.dif", "q\\", 0, 0, 1, {2})})
+        archive.insert(archive.end(), m.begin(), m.end());
+    write_file("good.rpk", archive);
+    ASSERT_EQ(archive_open_or_create("good.rpk", &handle, 0, 0), nullptr);
+    std::filesystem::create_directory("out");
+    std::filesystem::current_path("out");
+    const std::string out = captured([&] { EXPECT_EQ(archive_extract_all("../good.rpk", &handle, 0, 1), nullptr); });
+    EXPECT_EQ(out, "\n\n\n");
+    EXPECT_EQ(read_file("one.dif"), (Bytes{1, 2, 3}));
+    EXPECT_EQ(read_file("dup.dif"), (Bytes{2}));   // later members overwrite earlier ones
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 2);
+    std::filesystem::current_path("..");
+    archive_close(&handle);
+
+    for (const char* bad : {"../evil.dif", "sub/evil.dif", "sub\\evil.dif", "", ".", ".."}) {
+        SCOPED_TRACE(bad);
+        Bytes damaged = signature_bytes();
+        for (const Bytes& m : {member_bytes("first.dif", "", 0, 0, 1, {7}), member_bytes(bad, "", 0, 0, 1, {8})})
+            damaged.insert(damaged.end(), m.begin(), m.end());
+        write_file("bad.rpk", damaged);
+        ASSERT_EQ(archive_open_or_create("bad.rpk", &handle, 0, 0), nullptr);
+        std::filesystem::create_directories("box/sub");
+        std::filesystem::current_path("box/sub");
+        captured([&] { EXPECT_EQ(archive_extract_all("../../bad.rpk", &handle, 0, 1), msg_unsafe_name); });
+        EXPECT_EQ(read_file("first.dif"), (Bytes{7}));   // members before it stay
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1);
+        EXPECT_FALSE(std::filesystem::exists("../evil.dif"));
+        EXPECT_FALSE(std::filesystem::exists("../../evil.dif"));
+        std::filesystem::current_path("../..");
+        std::filesystem::remove_all("box");
+        archive_close(&handle);
+        // Testing without writing does not care about the names.
+        ASSERT_EQ(archive_open_or_create("bad.rpk", &handle, 0, 0), nullptr);
+        captured([&] { EXPECT_EQ(archive_extract_all("bad.rpk", &handle, 0, 0), nullptr); });
+        archive_close(&handle);
+    }
+}
+
+}  // namespace
