@@ -2,6 +2,7 @@
 
 #include "driver/framework.h"
 #include "driver/timer.h"
+#include "platform/bios_video.h"
 #include "tests/framework/support.h"
 
 namespace {
@@ -101,6 +102,25 @@ TEST_F(ReportTest, StatisticsLinesFollowTheTickAndFrameCounts) {
             EXPECT_EQ(first.substr(first.size() - c.first_line_end.size()), c.first_line_end);
         }
     }
+}
+
+TEST_F(ReportTest, NormalExitLeavesTheChosenTextMode) {
+    struct Case {
+        uint8_t exit_text_mode;
+        uint8_t mode, rows;
+    };
+    const Case cases[] = {{1, 0x03, 28}, {2, 0x03, 25}, {3, 0x03, 50}, {0, 0x13, 0}, {4, 0x13, 0}};
+    framework_config.verbose = 0;
+    for (const Case& c : cases) {
+        video_bios_reset();
+        video_bios(0x0013);
+        uint8_t rows_before = video_bios_state.rows;
+        framework_config.exit_text_mode = c.exit_text_mode;
+        standard_report(3, "Normal Exit");
+        EXPECT_EQ(video_bios_state.mode, c.mode) << int(c.exit_text_mode);
+        EXPECT_EQ(video_bios_state.rows, c.rows ? c.rows : rows_before) << int(c.exit_text_mode);
+    }
+    video_bios_reset();
 }
 
 TEST_F(ReportTest, ExitDispatchesOnTheMessage) {
