@@ -48,8 +48,8 @@ TEST_P(DefaultFonts, PrintableAsciiHasInkedGlyphsInTheGradient) {
     EXPECT_GE(height, GetParam().min_height);
     EXPECT_LE(height, GetParam().max_height);
     EXPECT_GE(font_spacing(&font), 1);
-    EXPECT_GT(font.widths[' '], 2);   // a space is a real gap
-    for (int i = 0; i < font.widths[' '] * height; ++i) ASSERT_EQ(glyph_pixel(font, ' ', i), 0);
+    EXPECT_GT(font.widths[int(' ')], 2);   // a space is a real gap
+    for (int i = 0; i < font.widths[int(' ')] * height; ++i) ASSERT_EQ(glyph_pixel(font, ' ', i), 0);
 
     for (int code = 33; code <= 126; ++code) {
         int width = font.widths[code];

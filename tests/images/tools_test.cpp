@@ -44,7 +44,7 @@ TEST(DfnWrite, EncodedFontBindsWithEvenGlyphOffsets) {
     font.author = "tester";
     font.height = 3;
     font.spacing = 2;
-    font.glyphs['A'] = {3, {1, 2, 3, 4, 5, 6, 7, 8, 9}};
+    font.glyphs[int('A')] = {3, {1, 2, 3, 4, 5, 6, 7, 8, 9}};
     font.glyphs[0xE9] = {1, {0xF800, 0x07E0, 0x001F}};
     std::vector<uint8_t> bytes;
     std::string error;
@@ -54,8 +54,8 @@ TEST(DfnWrite, EncodedFontBindsWithEvenGlyphOffsets) {
     EXPECT_STREQ(record.author, "tester");
     EXPECT_EQ(font_height(&record), 3);
     EXPECT_EQ(font_spacing(&record), 2);
-    EXPECT_EQ(record.widths['A'], 3);
-    EXPECT_EQ(record.widths['B'], 0);
+    EXPECT_EQ(record.widths[int('A')], 3);
+    EXPECT_EQ(record.widths[int('B')], 0);
     for (int code : {int('A'), 0xE9}) {
         uint32_t offset = font_glyph_offset(&record, uint8_t(code));
         EXPECT_EQ(offset % 2, 0u);
@@ -76,7 +76,7 @@ TEST(DfnWrite, RejectsWhatTheFormatCannotHold) {
 
     DfnFont short_glyph;
     short_glyph.height = 4;
-    short_glyph.glyphs['x'] = {2, {1, 2, 3}};
+    short_glyph.glyphs[int('x')] = {2, {1, 2, 3}};
     EXPECT_FALSE(dfn_encode(short_glyph, &bytes, &error));
     EXPECT_NE(error.find("glyph 120"), std::string::npos);
 }
