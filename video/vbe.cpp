@@ -89,7 +89,9 @@ const uint8_t* vbe_mode_info(uint16_t mode) {
     point_at_block();
     RealModeCall.eax = (RealModeCall.eax & 0xFFFF0000u) | 0x4F01;
     simulate_video_interrupt();
-    if (!supported()) {
+    // A mode the BIOS has no information for answers AX = 014Fh (supported,
+    // failed); its block holds no mode, so the status counts too.
+    if ((RealModeCall.eax & 0xFFFF) != 0x004F) {
         free_block();
         return nullptr;
     }
