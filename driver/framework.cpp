@@ -25,6 +25,7 @@ FrameworkConfig framework_config = {
 };
 
 BlockTable block_table;
+uint8_t block_table_released = 0;
 
 namespace {
 
@@ -90,6 +91,7 @@ void block_free(void* address) {
     for (int i = 0; i < block_slot_count; ++i) {
         BlockSlot& slot = block_table.slots[i];
         if (!slot.raw || (slot.raw != address && slot.aligned != address)) continue;
+        if (block_table_released) return;   // already back with the heap
         std::free(slot.raw);
         block_table.bytes_in_use = wrapping_add(block_table.bytes_in_use, -slot.size);
         slot.raw = nullptr;
@@ -109,6 +111,7 @@ void* block_alloc_verbose(int32_t size, uint8_t mode) {
 void framework_init() {
     framework_config.report = standard_report;
     for (BlockSlot& slot : block_table.slots) slot = {nullptr, nullptr, 0};
+    block_table_released = 0;
     block_table.bytes_in_use = 0;
     block_table.bytes_in_use_max = 0;
     if (framework_config.keyboard_mode != 0) keyboard_install();
@@ -120,6 +123,7 @@ void framework_exit(const char* message) {
     timer_remove();
     for (BlockSlot& slot : block_table.slots)
         if (slot.raw) std::free(slot.raw);
+    block_table_released = 1;
     if (message && message[0])
         report(report_fatal, message);
     else

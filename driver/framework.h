@@ -43,6 +43,11 @@ struct BlockTable {
 
 extern BlockTable block_table;
 
+// Set by framework_exit once every block went back to the heap, cleared by
+// framework_init: a late block_free of a table block (a program-wide object
+// torn down after a fatal exit) then does nothing instead of freeing twice.
+extern uint8_t block_table_released;
+
 void standard_report(uint32_t level, const char* message);
 
 void framework_init();

@@ -65,6 +65,24 @@ TEST_F(ReportTest, ExitWithCodeZeroReturnsAfterTheNormalReport) {
               "\xFE 3048 (2k) bytes used (max)\n\xFE Normal exit: Normal Exit\n");
 }
 
+// A program-wide object torn down after the exit (the intro's archive
+// directory after a fatal exit) releases its blocks late: nothing is freed twice.
+TEST_F(ReportTest, ReleasingABlockAfterTheExitFreesNothingTwice) {
+    framework_config.verbose = 0;
+    void* small = block_alloc(24, 4);
+    void* large = block_alloc(4096, 0);
+    framework_exit(nullptr);
+    int32_t in_use = block_table.bytes_in_use;
+    block_free(small);
+    block_free(large);
+    EXPECT_EQ(block_table.bytes_in_use, in_use);
+    framework_init();
+    void* fresh = block_alloc(24, 4);
+    ASSERT_NE(fresh, nullptr);
+    block_free(fresh);
+    EXPECT_EQ(block_table.bytes_in_use, 0);
+}
+
 TEST_F(ReportTest, QuietNormalExitPrintsNothing) {
     tick_count = 3640;
     shown_frames = 10;
