@@ -105,6 +105,14 @@ void BM_blit16_subtract_colour_keyed(benchmark::State& state) {
     });
 }
 
+// A full-screen background: the rows are packed on both sides.
+void BM_blit16_add_full_frame(benchmark::State& state) {
+    auto& p = pictures();
+    run_against_memcpy(state, width * height * 2, [&] {
+        blit16_add(p.frame.data(), p.still.data(), 0, 0, width, height, width, height);
+    });
+}
+
 // The closing scene's use: the last frame drawn at full size.
 void BM_sprite_add_colour_full_frame(benchmark::State& state) {
     auto& p = pictures();
@@ -151,6 +159,7 @@ BENCHMARK(BM_blit16);
 BENCHMARK(BM_blit16_keyed);
 BENCHMARK(BM_blit16_add);
 BENCHMARK(BM_blit16_subtract_colour_keyed);
+BENCHMARK(BM_blit16_add_full_frame);
 BENCHMARK(BM_sprite_add_colour_full_frame);
 BENCHMARK(BM_sprite_add_160_to_240);
 BENCHMARK(BM_sprite_keyed_160_to_240);

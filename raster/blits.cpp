@@ -10,14 +10,25 @@
 
 namespace {
 
+enum class Rows { any, pairs };
+
 // Runs row(destination_row, source_row, columns) over every clipped row.
-template <typename Element, typename SourceElement, typename Row>
+// Where the rows are packed on both sides (full-width blits) they form one
+// run and go in a single call; pair-wise rows only when the width is even,
+// so that pairs never straddle two rows.
+template <Rows kind = Rows::any, typename Element, typename SourceElement, typename Row>
 void for_each_row(Element* destination, const SourceElement* source, int32_t x, int32_t y,
                   int32_t w, int32_t h, int32_t W, int32_t H, Row row) {
     BlitClip clip;
     if (!clip_blit(x, y, w, h, W, H, &clip)) return;
     Element* d = destination + clip.destination_start;
     const SourceElement* s = source + clip.source_start;
+    const int64_t run = int64_t(clip.columns) * clip.rows;
+    if (clip.columns == clip.destination_row && clip.columns == clip.source_row &&
+        (kind == Rows::any || clip.columns % 2 == 0) && run <= INT32_MAX) {
+        row(d, s, static_cast<int32_t>(run));
+        return;
+    }
     for (int32_t r = 0; r < clip.rows; ++r) {
         row(d, s, clip.columns);
         d += clip.destination_row;
@@ -65,7 +76,7 @@ void blit16_add(uint16_t* destination, const uint16_t* source, int32_t x, int32_
 
 void blit16_subtract_colour(uint16_t colour, uint16_t* destination, const uint16_t* source,
                             int32_t x, int32_t y, int32_t w, int32_t h, int32_t W, int32_t H) {
-    for_each_row(destination, source, x, y, w, h, W, H,
+    for_each_row<Rows::pairs>(destination, source, x, y, w, h, W, H,
                  [colour](uint16_t* d, const uint16_t* s, int32_t n) {
                      subtract_colour_pairs(colour, n, s, d);
                  });
@@ -82,7 +93,7 @@ void blit16_subtract_colour_keyed(uint16_t colour, uint16_t* destination,
 
 void blit16_average(uint16_t* destination, const uint16_t* source, int32_t x, int32_t y,
                     int32_t w, int32_t h, int32_t W, int32_t H) {
-    for_each_row(destination, source, x, y, w, h, W, H,
+    for_each_row<Rows::pairs>(destination, source, x, y, w, h, W, H,
                  [](uint16_t* d, const uint16_t* s, int32_t n) { average_565(d, s, d, n); });
 }
 

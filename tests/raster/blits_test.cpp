@@ -97,7 +97,7 @@ E test_value(std::mt19937& rng) {
 template <typename E>
 struct Canvas {
     std::vector<E> memory;
-    explicit Canvas(std::mt19937& rng) : memory(W * H + 2 * guard) {
+    Canvas(std::mt19937& rng, int32_t area) : memory(area + 2 * guard) {
         for (E& e : memory) e = test_value<E>(rng);
     }
     E* frame() { return memory.data() + guard; }
@@ -108,12 +108,13 @@ struct Canvas {
 // destination elements the reference touched (for the case table).
 template <typename E>
 int64_t check_against_reference(const Member<E>& m, int32_t x, int32_t y, int32_t w, int32_t h,
-                                uint32_t seed) {
+                                uint32_t seed, int32_t W = ::W, int32_t H = ::H) {
+    set_geometry(W, H, 16);
     std::mt19937 rng(seed);
     const int64_t area = std::max<int64_t>(int64_t(std::max(w, 0)) * std::max(h, 0), 1);
     std::vector<E> source(static_cast<size_t>(area));
     for (E& e : source) e = test_value<E>(rng);
-    Canvas<E> actual(rng);
+    Canvas<E> actual(rng, W * H);
     Canvas<E> expected = actual;
     m.blit(actual.frame(), source.data(), x, y, w, h, W, H);
     reference_blit(m, expected.frame(), source.data(), x, y, w, h, W, H);
@@ -156,6 +157,8 @@ const ClipCase clip_cases[] = {
     {"zero height", 4, 4, 5, 0, 0},
     {"negative width", 12, 4, -5, 5, 0},
     {"negative height", 4, 8, 5, -3, 0},
+    {"full width", 0, 3, W, 5, W * 5},
+    {"full width, top and bottom cut", 0, -2, W, H + 5, W * H},
     {"extreme position", INT32_MAX - 3, INT32_MIN + 2, 10, 10, 0},
     {"extreme negative position", INT32_MIN, INT32_MIN, 10, 10, 0},
 };
@@ -168,6 +171,21 @@ TEST_F(Blits, ClipTableForEveryMember) {
             EXPECT_EQ(check_against_reference(m, c.x, c.y, c.w, c.h, seed++), c.covered);
         for (const auto& m : members8) check_against_reference(m, c.x, c.y, c.w, c.h, seed++);
         for (const auto& m : members32) check_against_reference(m, c.x, c.y, c.w, c.h, seed++);
+    }
+}
+
+TEST_F(Blits, FullWidthRowsOnOddAndEvenDestinations) {
+    // Packed rows may be handled as one run; pairs must still restart on
+    // every row when the width is odd.
+    uint32_t seed = 5;
+    for (const int32_t width : {7, 8, 1, 2}) {
+        SCOPED_TRACE(width);
+        for (const auto& m : members16) {
+            check_against_reference(m, 0, 0, width, 6, seed++, width, 6);
+            check_against_reference(m, 0, -2, width, 9, seed++, width, 6);
+        }
+        for (const auto& m : members8) check_against_reference(m, 0, 1, width, 4, seed++, width, 6);
+        for (const auto& m : members32) check_against_reference(m, 0, 1, width, 4, seed++, width, 6);
     }
 }
 
