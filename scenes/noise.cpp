@@ -1,0 +1,67 @@
+#include "scenes/noise.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "driver/intro_state.h"
+#include "raster/palette.h"
+#include "scenes/random.h"
+#include "video/geometry.h"
+
+namespace {
+
+constexpr int32_t frame_width = 320;
+
+// One 4 x 4 block: the four corner levels, interpolated in 8.8 fixed point.
+inline void noise_block(uint16_t* p, int32_t tl, int32_t tr, int32_t bl, int32_t br) {
+    for (int32_t k = 0; k < 4; ++k) {
+        const uint16_t* table = (k & 1) ? palette_dim : palette_bright;
+        const int32_t left = 256 * tl + 64 * k * (bl - tl);
+        const int32_t right = 256 * tr + 64 * k * (br - tr);
+        const int32_t step = (right - left) / 4;   // exact: both sides are multiples of 64
+        uint16_t* row = p + k * frame_width;
+        row[0] = table[left >> 8];
+        row[1] = table[(left + step) >> 8];
+        row[2] = table[(left + 2 * step) >> 8];
+        row[3] = table[(left + 3 * step) >> 8];
+    }
+}
+
+}  // namespace
+
+void make_noise(uint8_t* field, const uint8_t* source, uint8_t amplitude) {
+    if (amplitude == 0) {
+        if (field != source) std::memmove(field, source, noise_cells);
+        return;
+    }
+    const int32_t base = amplitude / 2;
+    for (int32_t i = 0; i < noise_cells; ++i) {
+        const int32_t level = source[i] + base + random_number() % amplitude;
+        field[i] = static_cast<uint8_t>(level > 255 ? 255 : level);
+    }
+}
+
+void draw_noise_screen(uint16_t* target, const uint8_t* field) {
+    // Row r of the field (r = -1..39) starts at field + (r + 1) * 80; the cell
+    // right of the last one in a row is the first one of the next row.
+    for (int32_t i = 0; i < noise_block_rows; ++i) {
+        const uint8_t* upper = field + i * noise_columns;
+        const uint8_t* lower = upper + noise_columns;
+        uint16_t* block = target + 4 * i * frame_width;
+        for (int32_t j = 0; j < noise_columns; ++j)
+            noise_block(block + 4 * j, upper[j], upper[j + 1], lower[j], lower[j + 1]);
+    }
+}
+
+void clear_letterbox(uint16_t* frame) {
+    const size_t bar = sizeof(uint16_t) * static_cast<size_t>(geometry.width) * letterbox_rows;
+    std::memset(frame, 0, bar);
+    std::memset(frame + static_cast<ptrdiff_t>(geometry.width) * (geometry.height - letterbox_rows), 0,
+                bar);
+}
+
+void draw_static_frame() {
+    clear_letterbox(work_frame);
+    make_noise(grid_map_a, grid_map_b, 64);
+    draw_noise_screen(work_frame + noise_top_row * frame_width, grid_map_a - noise_columns);
+}
