@@ -64,8 +64,9 @@ void blit16(uint16_t* destination, const uint16_t* source, int32_t x, int32_t y,
 
 void blit16_keyed(uint16_t* destination, const uint16_t* source, int32_t x, int32_t y,
                   int32_t w, int32_t h, int32_t W, int32_t H) {
+    const KeyedRow16 keyed = keyed_row16_form();
     for_each_row(destination, source, x, y, w, h, W, H,
-                 [](uint16_t* d, const uint16_t* s, int32_t n) { keyed_row16(d, s, n, 0x0000); });
+                 [keyed](uint16_t* d, const uint16_t* s, int32_t n) { keyed(d, s, n, 0x0000); });
 }
 
 void blit16_add(uint16_t* destination, const uint16_t* source, int32_t x, int32_t y, int32_t w,
@@ -109,8 +110,9 @@ void blit32_keyed(uint32_t* destination, const uint32_t* source, int32_t x, int3
 
 void blit16_screen_keyed(uint16_t* destination, const uint16_t* source, int32_t x, int32_t y,
                          int32_t w, int32_t h) {
+    const KeyedRow16 keyed = keyed_row16_form();
     for_each_row(destination, source, x, y, w, h, geometry.width, geometry.height,
-                 [](uint16_t* d, const uint16_t* s, int32_t n) {
-                     keyed_row16(d, s, n, screen_key_colour);
+                 [keyed](uint16_t* d, const uint16_t* s, int32_t n) {
+                     keyed(d, s, n, screen_key_colour);
                  });
 }

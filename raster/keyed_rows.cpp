@@ -58,13 +58,17 @@ void keyed_row16_sse2(uint16_t* destination, const uint16_t* source, int32_t cou
 }
 #endif
 
-void keyed_row16(uint16_t* destination, const uint16_t* source, int32_t count, uint16_t key) {
+KeyedRow16 keyed_row16_form() {
 #if ZL_KEYED_X86
     switch (kernel_level()) {
-    case KernelLevel::avx2: keyed_row16_avx2(destination, source, count, key); return;
-    case KernelLevel::sse2: keyed_row16_sse2(destination, source, count, key); return;
+    case KernelLevel::avx2: return keyed_row16_avx2;
+    case KernelLevel::sse2: return keyed_row16_sse2;
     case KernelLevel::plain: break;
     }
 #endif
-    keyed_row16_swar(destination, source, count, key);
+    return keyed_row16_swar;
+}
+
+void keyed_row16(uint16_t* destination, const uint16_t* source, int32_t count, uint16_t key) {
+    keyed_row16_form()(destination, source, count, key);
 }

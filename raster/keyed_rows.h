@@ -9,6 +9,11 @@ void keyed_row32(uint32_t* destination, const uint32_t* source, int32_t count);
 // Picks the widest form the blend kernels run at (kernel_level()).
 void keyed_row16(uint16_t* destination, const uint16_t* source, int32_t count, uint16_t key);
 
+// The form keyed_row16 would pick now, for callers that draw many rows.
+using KeyedRow16 = void (*)(uint16_t* destination, const uint16_t* source, int32_t count,
+                            uint16_t key);
+KeyedRow16 keyed_row16_form();
+
 // The forms themselves, all with the same result: four pixels per 64-bit
 // word, eight per SSE2 register, sixteen per AVX2 register. The SSE2 and AVX2
 // forms exist only on x86 and may only run where the processor has them.
