@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "raster/blits.h"
+
 constexpr char font_signature[] = "Kelta Glyphoria!! Font by ";   // compared with its 0x00
 constexpr size_t font_author_at = 27;
 constexpr size_t font_author_size = 20;
@@ -22,10 +24,9 @@ struct FontRecord {
     const char* author;             // 20 bytes, not necessarily terminated
 };
 
-// Draws a w x h block of glyph pixels at (x, y) on a W x H target, clipping as
-// needed; the argument order of the 16-bit blits.
-using GlyphOperation = void (*)(uint16_t* target, const uint16_t* glyph, int32_t x, int32_t y,
-                                int32_t w, int32_t h, int32_t W, int32_t H);
+// The glyph operation draws a w x h block of glyph pixels at (x, y) on a
+// W x H target, clipping as needed: any 16-bit blit.
+using GlyphOperation = Blit16Function;
 
 constexpr uint8_t align_left = 0;
 constexpr uint8_t align_right = 1;    // x is the right edge
