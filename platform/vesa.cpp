@@ -124,6 +124,7 @@ void controller_info(RealModeRegisters& r) {
     put16(block + 4, card.version);
     put32(block + 10, 0);   // capabilities: fixed 6-bit DAC
     put16(block + 18, card.total_memory);
+    put16(block + 20, card.software_revision);   // reserved before 2.0; such cards configure 0
     const int n = mode_count();
     if (vbe2 && !card.list_in_rom && n <= info_list_capacity) {
         // The list and the strings go into the caller's block, as 2.0 drivers do.
@@ -147,7 +148,6 @@ void controller_info(RealModeRegisters& r) {
             block[at + len] = 0;
             at = static_cast<uint16_t>(at + len + 1);
         }
-        put16(block + 20, card.software_revision);
     } else {
         put_far(block + 6, rom_segment, rom_strings);
     }
