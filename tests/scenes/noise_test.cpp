@@ -1,0 +1,108 @@
+// The random numbers, the noise field and the static it is drawn into.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "driver/intro_state.h"
+#include "scene_fixture.h"
+#include "scenes/noise.h"
+#include "scenes/random.h"
+
+namespace {
+
+// The classic generator's first outputs from seed 1.
+TEST(RandomNumbers, ClassicSequenceFromSeedOneAndRestart) {
+    const int32_t expected[] = {16838, 5758, 10113, 17515, 31051, 5627, 23010, 7419, 16212, 4086};
+    random_restart();
+    for (int32_t e : expected) EXPECT_EQ(random_number(), e);
+    random_restart();
+    EXPECT_EQ(random_number(), 16838);
+    for (int i = 0; i < 100000; ++i) {
+        const int32_t r = random_number();
+        ASSERT_GE(r, 0);
+        ASSERT_LE(r, random_maximum);
+    }
+}
+
+class NoiseTest : public SceneTest {};
+
+TEST_F(NoiseTest, MakeNoiseAddsHalfAmplitudeAndRandomAndSaturates) {
+    std::vector<uint8_t> source(noise_cells + 160, 0);
+    std::vector<uint8_t> field(noise_cells + 160, 0xAA);
+    for (int i = 0; i < noise_cells; ++i) source[i] = static_cast<uint8_t>(i % 256);
+    random_restart();
+    std::vector<int32_t> numbers(noise_cells + 1);
+    for (int32_t& n : numbers) n = random_number();
+    random_restart();
+    make_noise(field.data(), source.data(), 64);
+    for (int i = 0; i < noise_cells; ++i) {
+        const int32_t want = std::min(255, source[i] + 32 + numbers[i] % 64);
+        ASSERT_EQ(field[i], want) << "cell " << i;
+    }
+    EXPECT_EQ(field[noise_cells], 0xAA) << "only the 3120 cells are written";
+    EXPECT_EQ(random_number(), numbers[noise_cells]) << "one random number per cell";
+}
+
+TEST_F(NoiseTest, MakeNoiseWithAmplitudeZeroCopiesAndDrawsNothing) {
+    std::vector<uint8_t> source(noise_cells, 7), field(noise_cells, 0);
+    make_noise(field.data(), source.data(), 0);
+    EXPECT_EQ(field, source);
+    make_noise(field.data(), field.data(), 0);
+    EXPECT_EQ(field, source);
+    EXPECT_EQ(random_number(), 16838) << "no random number drawn";
+}
+
+// One bright cell at row 0, column 0: the exact 8.8 interpolation around it,
+// the dim tables on odd rows and the top row's lead-in from row -1.
+TEST_F(NoiseTest, OneCellEnlargesBilinearlyWithScanLines) {
+    grid_map_a[0] = 255;
+    draw_noise_screen(work_frame + 20 * 320, grid_map_a - 80);
+    struct Case {
+        int x, y;
+        uint16_t want;
+    };
+    const Case cases[] = {
+        {0, 20, bright_entry(0)},   {3, 20, bright_entry(0)},
+        {0, 21, dim_entry(63)},     {1, 21, dim_entry(47)},   {2, 21, dim_entry(31)},
+        {3, 21, dim_entry(15)},     {0, 22, bright_entry(127)}, {1, 22, bright_entry(95)},
+        {0, 23, dim_entry(191)},    {3, 23, dim_entry(47)},
+        {0, 24, bright_entry(255)}, {1, 24, bright_entry(191)}, {2, 24, bright_entry(127)},
+        {3, 24, bright_entry(63)},  {4, 24, bright_entry(0)},
+        // Pixel row 20 ends by leading towards the first cell of row 0.
+        {316, 20, bright_entry(0)}, {317, 20, bright_entry(63)}, {318, 20, bright_entry(127)},
+        {319, 20, bright_entry(191)},
+        // The bottom block row fades towards the never-written row 39.
+        {100, 179, dim_entry(0)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pixel(c.x, c.y), c.want) << "(" << c.x << ", " << c.y << ")";
+}
+
+// A plain per-pixel form of the enlargement, over a random field.
+uint16_t reference_pixel(const uint8_t* row_minus_one, int x, int y) {
+    const int i = y / 4, k = y % 4, j = x / 4, m = x % 4;
+    auto F = [&](int r, int c) { return static_cast<int>(row_minus_one[(r + 1) * 80 + c]); };
+    const int tl = F(i - 1, j), tr = F(i - 1, j + 1), bl = F(i, j), br = F(i, j + 1);
+    const double left = tl + (bl - tl) * k / 4.0;
+    const double right = tr + (br - tr) * k / 4.0;
+    const int level = static_cast<int>(std::floor(left + (right - left) * m / 4.0));
+    return k % 2 ? dim_entry(level) : bright_entry(level);
+}
+
+TEST_F(NoiseTest, StaticMatchesPlainInterpolationAndKeepsTheBars) {
+    for (int i = 0; i < 3 * 320; ++i) work_frame[i] = 0x1234;
+    make_noise(grid_map_a, grid_map_b, 64);
+    clear_letterbox(work_frame);
+    draw_noise_screen(work_frame + 20 * 320, grid_map_a - 80);
+    for (int y = 0; y < 160; ++y)
+        for (int x = 0; x < 320; ++x)
+            ASSERT_EQ(pixel(x, 20 + y), reference_pixel(grid_map_a - 80, x, y)) << x << ", " << y;
+    for (int y : {0, 19, 180, 199})
+        for (int x = 0; x < 320; ++x) ASSERT_EQ(pixel(x, y), 0) << x << ", " << y;
+    for (int c = -80; c < 0; ++c) EXPECT_EQ(grid_map_a[c], 0) << "row -1 stays 0";
+    for (int c = noise_cells; c < noise_cells + 80; ++c) EXPECT_EQ(grid_map_a[c], 0) << "row 39 stays 0";
+}
+
+}  // namespace
