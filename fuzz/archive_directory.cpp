@@ -1,0 +1,32 @@
+// Reads the input as an archive file: the directory scan, then every member's
+// load, must end in a result or a message, never in a fault.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "driver/framework.h"
+#include "formats/archive.h"
+
+// The reader is compiled into this target so that the fuzzer sees its coverage
+// (the core library is built without coverage instrumentation).
+#include "formats/archive.cpp"
+#include "formats/record_list.cpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const std::string path = "/tmp/zl_fuzz_archive_" + std::to_string(getpid()) + ".rpk";
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return 0;
+    std::fwrite(data, 1, size, file);
+    std::fclose(file);
+    ArchiveHandle handle;
+    archive_open_or_create(path.c_str(), &handle, 0, 0);
+    for (RecordNode* node = handle.head; node != nullptr; node = node->next) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%s", static_cast<ArchiveEntry*>(node->data)->name);
+        if (void* block = archive_load(path.c_str(), &handle, name, 4, 0)) block_free(block);
+    }
+    archive_close(&handle);
+    return 0;
+}
