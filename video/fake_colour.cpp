@@ -3,53 +3,124 @@
 // into the row's colour.
 #include "video/present.h"
 
+#include <bit>
+
 #include "platform/cpu.h"
 #include "platform/vga.h"
+
+static_assert(std::endian::native == std::endian::little, "plane words are stored as their bytes");
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
 constexpr int frame_width = 320;
+constexpr int frame_rows = 200;
 constexpr int plane_line = 160;
 constexpr int output_lines = 399;
 constexpr int line_pixels = 80;
 
-}  // namespace
-
-void fake_plane_lines(const uint16_t* source, uint8_t* destination) {
-    // 133 groups of three lines: red, green, blue. Row j / 2 of line j.
-    for (int j = 0; j < output_lines; ++j) {
-        const uint16_t* row = source + (j >> 1) * frame_width;
-        uint8_t* out = destination + plane_line * j;
-        switch (j % 3) {
-            case 0:
-                for (int k = 0; k < line_pixels; ++k) out[2 * k] = static_cast<uint8_t>(row[4 * k] >> 11);
-                break;
-            case 1:
-                for (int k = 0; k < line_pixels; ++k)
-                    out[2 * k] = static_cast<uint8_t>(((row[4 * k] >> 5) & 63) + 32);
-                break;
-            default:
-                for (int k = 0; k < line_pixels; ++k)
-                    out[2 * k] = static_cast<uint8_t>((row[4 * k] & 31) + 96);
-                break;
-        }
+inline uint8_t channel_index(uint16_t pixel, int channel) {
+    switch (channel) {
+        case 0: return static_cast<uint8_t>(pixel >> 11);
+        case 1: return static_cast<uint8_t>(((pixel >> 5) & 63) + 32);
+        default: return static_cast<uint8_t>((pixel & 31) + 96);
     }
 }
 
-namespace {
+// The planes of one frame as 16-bit words, palette index in the low byte and
+// the unshown odd byte 0, so that whole lines can be stored at once.
+uint16_t plane_words[4][output_lines * line_pixels];
 
-// One plane's 399 lines are built here and stored through the VGA write path
-// in one sweep. The odd addresses are never shown; they stay 0 here, as the
-// mode set-up cleared them in the planes.
-uint8_t plane_lines[output_lines * plane_line];
+#if defined(__SSE2__)
+template <int channel>
+inline __m128i channel_words(__m128i pixels) {
+    if constexpr (channel == 0) return _mm_srli_epi16(pixels, 11);
+    if constexpr (channel == 1)
+        return _mm_add_epi16(_mm_and_si128(_mm_srli_epi16(pixels, 5), _mm_set1_epi16(63)), _mm_set1_epi16(32));
+    if constexpr (channel == 2) return _mm_add_epi16(_mm_and_si128(pixels, _mm_set1_epi16(31)), _mm_set1_epi16(96));
+}
+
+// Frame row r feeds output lines 2r (channel c0) and 2r + 1 (channel c1) of
+// every plane. The row is read once; its pixels are split by column mod 4.
+template <int c0, int c1, bool second_line>
+void convert_row(const uint16_t* row, int r) {
+    uint16_t* out0[4];
+    for (int p = 0; p < 4; ++p) out0[p] = plane_words[p] + 2 * r * line_pixels;
+    for (int g = 0; g < line_pixels / 8; ++g) {
+        const __m128i* src = reinterpret_cast<const __m128i*>(row + 32 * g);
+        __m128i a = _mm_loadu_si128(src), b = _mm_loadu_si128(src + 1);
+        __m128i c = _mm_loadu_si128(src + 2), d = _mm_loadu_si128(src + 3);
+        // Transpose columns 32g..32g+31 into four plane vectors of 8 pixels.
+        __m128i t0 = _mm_unpacklo_epi16(a, b), t1 = _mm_unpackhi_epi16(a, b);
+        __m128i t2 = _mm_unpacklo_epi16(c, d), t3 = _mm_unpackhi_epi16(c, d);
+        __m128i u0 = _mm_unpacklo_epi16(t0, t1), u1 = _mm_unpackhi_epi16(t0, t1);
+        __m128i u2 = _mm_unpacklo_epi16(t2, t3), u3 = _mm_unpackhi_epi16(t2, t3);
+        const __m128i plane[4] = {_mm_unpacklo_epi64(u0, u2), _mm_unpackhi_epi64(u0, u2),
+                                  _mm_unpacklo_epi64(u1, u3), _mm_unpackhi_epi64(u1, u3)};
+        for (int p = 0; p < 4; ++p) {
+            __m128i* line = reinterpret_cast<__m128i*>(out0[p] + 8 * g);
+            _mm_storeu_si128(line, channel_words<c0>(plane[p]));
+            if constexpr (second_line)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out0[p] + line_pixels + 8 * g), channel_words<c1>(plane[p]));
+        }
+    }
+}
+#else
+template <int c0, int c1, bool second_line>
+void convert_row(const uint16_t* row, int r) {
+    for (int p = 0; p < 4; ++p) {
+        uint16_t* out = plane_words[p] + 2 * r * line_pixels;
+        for (int k = 0; k < line_pixels; ++k) {
+            out[k] = channel_index(row[4 * k + p], c0);
+            if constexpr (second_line) out[line_pixels + k] = channel_index(row[4 * k + p], c1);
+        }
+    }
+}
+#endif
+
+// Lines 2r and 2r + 1 cycle through the channels with period three rows;
+// the last row has only line 398 (line 399 is never written).
+void convert_frame(const uint16_t* frame) {
+    for (int r = 0; r < frame_rows - 1; ++r) {
+        const uint16_t* row = frame + r * frame_width;
+        switch (r % 3) {
+            case 0: convert_row<0, 1, true>(row, r); break;
+            case 1: convert_row<2, 0, true>(row, r); break;
+            default: convert_row<1, 2, true>(row, r); break;
+        }
+    }
+    const int last = frame_rows - 1;   // line 398: channel 398 mod 3 = 2
+    convert_row<2, 0, false>(frame + last * frame_width, last);
+}
 
 }  // namespace
 
+void fake_plane_lines(const uint16_t* source, uint8_t* destination) {
+    // 133 groups of three lines: red, green, blue; line j shows row j / 2.
+    for (int j = 0; j < output_lines; ++j) {
+        const uint16_t* row = source + (j >> 1) * frame_width;
+        uint8_t* out = destination + plane_line * j;
+        const int channel = j % 3;
+        for (int k = 0; k < line_pixels; ++k) out[2 * k] = channel_index(row[4 * k], channel);
+    }
+}
+
+void fake_colour_planes(const uint16_t* frame, uint16_t* const planes[4]) {
+    convert_frame(frame);
+    for (int p = 0; p < 4; ++p)
+        for (int i = 0; i < output_lines * line_pixels; ++i) planes[p][i] = plane_words[p][i];
+}
+
 void present_fake_colour(const uint16_t* frame, bool interlaced) {
+    convert_frame(frame);
+    // Each plane is selected once and stored in one sweep through the VGA
+    // write path. Its odd addresses receive the 0 they got at the mode set.
     for (int p = 0; p < 4; ++p) {
         port_out16(0x3C4, static_cast<uint16_t>((1u << p) << 8 | 2));
         uint32_t destination = (interlaced && (p & 1)) ? plane_line : 0;
-        fake_plane_lines(frame + p, plane_lines);
-        vga_store_block(destination, plane_lines, sizeof plane_lines);
+        vga_store_block(destination, reinterpret_cast<const uint8_t*>(plane_words[p]), sizeof plane_words[p]);
     }
 }

@@ -23,6 +23,11 @@ void present_fake_colour(const uint16_t* frame, bool interlaced);
 // source is the frame plus the plane number in pixels; the frame is 320 wide.
 void fake_plane_lines(const uint16_t* source, uint8_t* destination);
 
+// The fast form used by present_fake_colour: all four planes of a 320 x 200
+// frame at once, each as 399 x 80 little-endian words (index, then the odd
+// byte 0), the byte image of 399 plane lines.
+void fake_colour_planes(const uint16_t* frame, uint16_t* const planes[4]);
+
 // Mode 6: every pixel becomes a 2 x 2 cell of dots of value on or 0 (blue top
 // left, green top right, red bottom left; bottom right is not written).
 void render_monochrome(const uint16_t* frame, uint8_t* destination, int32_t width, int32_t height,

@@ -78,3 +78,61 @@ TEST(Monochrome, RowsAndLineLength) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<uint16_t> random_frame(size_t pixels, uint32_t seed) {
+    std::vector<uint16_t> frame(pixels);
+    uint32_t x = seed;
+    for (uint16_t& p : frame) {
+        x = x * 1664525u + 1013904223u;
+        p = static_cast<uint16_t>(x >> 16);
+    }
+    return frame;
+}
+
+TEST(FakeColourPlanes, MatchesThePlaneByPlaneLines) {
+    for (uint32_t seed : {1u, 2u, 3u}) {
+        std::vector<uint16_t> frame = random_frame(64000, seed);
+        std::vector<uint16_t> fast[4];
+        uint16_t* planes[4];
+        for (int p = 0; p < 4; ++p) {
+            fast[p].assign(399 * 80, 0xAAAA);
+            planes[p] = fast[p].data();
+        }
+        fake_colour_planes(frame.data(), planes);
+        for (int p = 0; p < 4; ++p) {
+            std::vector<uint8_t> reference(399 * 160, 0);
+            fake_plane_lines(frame.data() + p, reference.data());
+            for (int i = 0; i < 399 * 80; ++i) {
+                ASSERT_EQ(fast[p][i] & 0xFF, reference[2 * i]) << "seed " << seed << " plane " << p << " word " << i;
+                ASSERT_EQ(fast[p][i] >> 8, 0) << "odd byte, plane " << p << " word " << i;
+            }
+        }
+    }
+}
+
+// Dot by dot, as the mode is defined.
+void monochrome_reference(const uint16_t* frame, uint8_t* screen, int w, int h, uint8_t on) {
+    for (int r = 0; r < h; ++r)
+        for (int x = 0; x < w; ++x) {
+            uint16_t p = frame[r * w + x];
+            screen[(2 * r) * 2 * w + 2 * x] = (p & 0x0010) ? on : 0;
+            screen[(2 * r) * 2 * w + 2 * x + 1] = (p & 0x0400) ? on : 0;
+            screen[(2 * r + 1) * 2 * w + 2 * x] = (p & 0x8000) ? on : 0;
+        }
+}
+
+TEST(Monochrome, MatchesReferenceForAnyWidth) {
+    for (int w : {1, 7, 8, 13, 160}) {
+        const int h = 5;
+        std::vector<uint16_t> frame = random_frame(static_cast<size_t>(w) * h, static_cast<uint32_t>(w));
+        std::vector<uint8_t> fast(4u * w * h), reference(4u * w * h);
+        for (size_t i = 0; i < fast.size(); ++i) fast[i] = reference[i] = static_cast<uint8_t>(i * 31);
+        render_monochrome(frame.data(), fast.data(), w, h, 9);
+        monochrome_reference(frame.data(), reference.data(), w, h, 9);
+        EXPECT_EQ(fast, reference) << "width " << w;
+    }
+}
+
+}  // namespace

@@ -59,3 +59,43 @@ TEST(HerculesConvert, DotPositions) {
 }
 
 }  // namespace
+
+namespace {
+
+// The two passes as the mode defines them: red lines, then green/blue lines.
+void hercules_reference(const uint16_t* frame, uint8_t* memory) {
+    for (int k = 0; k < 87; ++k)
+        for (int j = 0; j < 90; ++j) {
+            uint32_t byte = 0;
+            for (int i = 0; i < 4; ++i) byte = (byte << 2) + (frame[2 * k * 360 + 4 * j + i] >> 15);
+            memory[90 * k + j] = static_cast<uint8_t>(byte);
+            memory[0x4000 + 90 * k + j] = static_cast<uint8_t>(byte);
+        }
+    for (int k = 0; k < 87; ++k)
+        for (int j = 0; j < 90; ++j) {
+            uint32_t byte = 0;
+            for (int i = 0; i < 4; ++i) {
+                uint16_t p = frame[2 * k * 360 + 4 * j + i];
+                byte = (byte << 2) + ((p & 0x0400) ? 2 : 0) + ((p & 0x0010) ? 1 : 0);
+            }
+            memory[0x2000 + 90 * k + j] = static_cast<uint8_t>(byte);
+            memory[0x6000 + 90 * k + j] = static_cast<uint8_t>(byte);
+        }
+}
+
+TEST(HerculesConvert, MatchesTheTwoPassReference) {
+    for (uint32_t seed : {7u, 8u}) {
+        std::vector<uint16_t> frame(frame_pixels);
+        uint32_t x = seed;
+        for (uint16_t& p : frame) {
+            x = x * 1664525u + 1013904223u;
+            p = static_cast<uint16_t>(x >> 16);
+        }
+        std::vector<uint8_t> fast = convert(frame);
+        std::vector<uint8_t> reference(hercules_memory_size, 0xA5);
+        hercules_reference(frame.data(), reference.data());
+        EXPECT_EQ(fast, reference) << "seed " << seed;
+    }
+}
+
+}  // namespace
