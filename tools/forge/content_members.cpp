@@ -1,0 +1,55 @@
+#include "tools/forge/content_members.h"
+
+#include "tools/lib/dif_write.h"
+#include "tools/lib/font_recipe.h"
+#include "tools/lib/output_file.h"
+#include "tools/lib/palette_file.h"
+#include "tools/lib/picture_recipe.h"
+
+namespace {
+
+std::string stem(const std::string& name) { return name.substr(0, name.rfind('.')); }
+
+bool ends_with(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace
+
+const std::vector<std::string>& content_member_names() {
+    static const std::vector<std::string> names = {
+        "mago5.dif",  "novela.dfn", "font22.dfn", "tv.pal",     "misojos3.dif",
+        "logo5.dif",  "iwant1.dif", "iwant2.dif", "iwant3.dif", "iwant4.dif",
+        "what1.dif",  "what2.dif",  "what3.dif",  "what4.dif",  "delfin1.dif",
+        "delfin2.dif",
+    };
+    return names;
+}
+
+bool build_content_members(const std::string& content_dir, std::vector<ContentMember>* members,
+                           std::string* error) {
+    members->clear();
+    for (const std::string& name : content_member_names()) {
+        ContentMember member{name, {}};
+        if (ends_with(name, ".dif")) {
+            const std::string source = content_dir + "/pictures/" + stem(name) + ".recipe";
+            Picture picture;
+            if (!load_picture_recipe(source, &picture, error)) return false;
+            const std::vector<uint16_t> pixels = picture_565(picture);
+            if (!dif_encode(pixels.data(), uint32_t(picture.canvas.width),
+                            uint32_t(picture.canvas.height), &member.bytes, error))
+                return false;
+        } else if (ends_with(name, ".dfn")) {
+            const std::string source = content_dir + "/fonts/" + stem(name) + ".recipe";
+            if (!build_default_font(source, &member.bytes, error)) return false;
+        } else {
+            const std::string source = content_dir + "/palettes/" + stem(name) + ".recipe";
+            std::vector<uint8_t> text;
+            if (!read_input_file(source, &text, error)) return false;
+            if (!palette_from_recipe(std::string(text.begin(), text.end()), source, &member.bytes, error))
+                return false;
+        }
+        members->push_back(std::move(member));
+    }
+    return true;
+}

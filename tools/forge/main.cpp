@@ -1,0 +1,90 @@
+// forge: builds the show's default content from content/: the archive
+// zorbalux.rpk (pictures, fonts, palette), the music module zorbalux.xm and
+// a contact sheet of the pictures and fonts. The same sources give the same
+// bytes on every run.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "tools/forge/archive_stage.h"
+#include "tools/forge/contact_sheet.h"
+#include "tools/forge/content_members.h"
+#include "tools/lib/output_file.h"
+#include "tools/lib/png_io.h"
+#include "tools/lib/xm_song.h"
+
+namespace {
+
+const char help_text[] =
+    "Usage: forge --content DIR --out DIR [--sheet FILE] [--verbose]\n"
+    "Builds the default content of the show from its sources.\n"
+    "\n"
+    "  --content DIR  the sources: DIR/pictures/*.recipe, DIR/fonts/*.recipe,\n"
+    "                 DIR/palettes/tv.recipe\n"
+    "  --out DIR      where zorbalux.rpk and zorbalux.xm are written (must exist)\n"
+    "  --sheet FILE   also write a contact sheet of every picture and font (PNG)\n"
+    "  --verbose      show the packer's lines for every member\n"
+    "  --help         this text\n"
+    "\n"
+    "Each output replaces its file only once it is complete.\n";
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "forge: %s\n", message.c_str());
+    return 1;
+}
+
+bool is_directory(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string content_dir, out_dir, sheet_path;
+    bool verbose = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](std::string* into) {
+            if (i + 1 >= argc) return false;
+            *into = argv[++i];
+            return true;
+        };
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(help_text, stdout);
+            return 0;
+        } else if (arg == "--content") {
+            if (!value(&content_dir)) return fail("--content needs a directory");
+        } else if (arg == "--out") {
+            if (!value(&out_dir)) return fail("--out needs a directory");
+        } else if (arg == "--sheet") {
+            if (!value(&sheet_path)) return fail("--sheet needs a file name");
+        } else if (arg == "--verbose") {
+            verbose = true;
+        } else {
+            std::fputs(help_text, stderr);
+            return fail("unknown argument '" + arg + "'");
+        }
+    }
+    if (content_dir.empty() || out_dir.empty()) {
+        std::fputs(help_text, stderr);
+        return fail("--content and --out are required");
+    }
+    if (!is_directory(content_dir)) return fail("no content directory " + content_dir);
+    if (!is_directory(out_dir)) return fail("no output directory " + out_dir);
+
+    std::string error;
+    std::vector<ContentMember> members;
+    if (!build_content_members(content_dir, &members, &error)) return fail(error);
+    if (!write_content_archive(out_dir + "/zorbalux.rpk", members, verbose, &error)) return fail(error);
+    if (!write_output_file(out_dir + "/zorbalux.xm", build_zorbalux_xm(), &error)) return fail(error);
+    if (!sheet_path.empty()) {
+        RgbaImage sheet;
+        if (!make_contact_sheet(members, &sheet, &error)) return fail(error);
+        if (!png_write(sheet_path, sheet, &error)) return fail(error);
+    }
+    return 0;
+}
