@@ -197,13 +197,15 @@ void canvas_apply(Canvas* canvas, const Coverage& coverage, const Paint& paint, 
     }
 }
 
-void canvas_glow(Canvas* canvas, float sigma, float strength, Rgb tint) {
+void canvas_glow(Canvas* canvas, float sigma, float strength, Rgb tint, float threshold) {
     if (sigma <= 0 || canvas->width == 0) return;
     const std::vector<float> kernel = gaussian_kernel(sigma);
     const size_t n = canvas->colour.size();
     std::vector<float> r(n), g(n), b(n);
     for (size_t i = 0; i < n; ++i) {
-        r[i] = canvas->colour[i].r, g[i] = canvas->colour[i].g, b[i] = canvas->colour[i].b;
+        r[i] = std::max(0.0f, canvas->colour[i].r - threshold);
+        g[i] = std::max(0.0f, canvas->colour[i].g - threshold);
+        b[i] = std::max(0.0f, canvas->colour[i].b - threshold);
     }
     r = blur_plane(r, canvas->width, canvas->height, kernel);
     g = blur_plane(g, canvas->width, canvas->height, kernel);

@@ -56,9 +56,10 @@ Coverage rasterise_contours(const std::vector<Contour>& contours, bool even_odd,
 void canvas_apply(Canvas* canvas, const Coverage& coverage, const Paint& paint, Blend blend,
                   float opacity);
 
-// Gaussian blur (sigma in pixels) of the canvas added back onto it, scaled by
-// strength and tinted; also grows the coverage around bright parts.
-void canvas_glow(Canvas* canvas, float sigma, float strength, Rgb tint);
+// Gaussian blur (sigma in pixels) of the canvas's light above threshold (per
+// channel, 0..1) added back onto it, scaled by strength and tinted; also grows
+// the coverage around bright parts.
+void canvas_glow(Canvas* canvas, float sigma, float strength, Rgb tint, float threshold);
 
 // Deterministic film grain: every covered pixel's colour is scaled by a
 // factor in 1 +- amount.

@@ -402,13 +402,16 @@ bool run_command(State& s, const std::vector<Token>& tokens, std::string* error)
         return true;
     }
     if (name == "glow") {
-        float sigma, strength;
+        float sigma, strength, threshold = 0;
         Rgb tint{1, 1, 1};
         if (!a.number(&sigma, "sigma") || !a.number(&strength, "the strength")) return false;
         if (a.more() && !a.colour(&tint)) return false;
+        if (a.more() && !a.number(&threshold, "the threshold")) return false;
         if (!a.done()) return false;
         if (sigma <= 0 || sigma > 64) return *error = "sigma must lie in 0..64", false;
-        canvas_glow(&canvas, sigma, strength, tint);
+        if (strength < 0 || strength > 16) return *error = "the strength must lie in 0..16", false;
+        if (threshold < 0 || threshold > 1) return *error = "the threshold must lie in 0..1", false;
+        canvas_glow(&canvas, sigma, strength, tint, threshold);
         return true;
     }
     if (name == "grain") {

@@ -27,7 +27,9 @@
 //   text FACE SIZE X Y left|right|centre "TEXT" [TRACKING [SLANT]]
 //                                   FACE: a file, or a DejaVu face name such as
 //                                   DejaVuSans-Bold
-//   glow SIGMA STRENGTH [RRGGBB]    bloom: the blurred canvas added back
+//   glow SIGMA STRENGTH [RRGGBB [THRESHOLD]]
+//                                   bloom: the light above THRESHOLD (0..1),
+//                                   blurred, added back
 //   grain AMOUNT SEED               deterministic noise on covered pixels
 #pragma once
 #include <cstdint>

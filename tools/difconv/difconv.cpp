@@ -1,0 +1,147 @@
+// difconv: converts pictures between PNG and the .dif format of the show.
+//   difconv [options] IN.png OUT.dif   PNG to RGB565 with dithering
+//   difconv [options] IN.dif OUT.png   RGB565 to PNG
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "formats/image.h"
+#include "tools/lib/dif_write.h"
+#include "tools/lib/dither565.h"
+#include "tools/lib/output_file.h"
+#include "tools/lib/png_io.h"
+
+namespace {
+
+const char help_text[] =
+    "Usage: difconv [options] IN.png OUT.dif\n"
+    "       difconv [options] IN.dif OUT.png\n"
+    "Converts a PNG picture to a .dif picture (RGB565, 0x0000 = transparent) or back.\n"
+    "\n"
+    "PNG to DIF:\n"
+    "  --dither diffusion|ordered|none   how colours are reduced (default diffusion)\n"
+    "  --alpha N          pixels with alpha below N (0..256, default 128) are transparent\n"
+    "  --transparent RRGGBB   pixels of this colour are transparent too\n"
+    "  Transparent pixels become 0x0000; an opaque pixel that would come out as\n"
+    "  0x0000 becomes 0x0020, the nearest other colour.\n"
+    "DIF to PNG:\n"
+    "  --keep-black       write 0x0000 as opaque black instead of transparent\n"
+    "\n"
+    "  --help             this text\n";
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "difconv: %s\n", message.c_str());
+    return 1;
+}
+
+bool has_suffix(const std::string& name, const char* suffix) {
+    const size_t n = std::strlen(suffix);
+    if (name.size() < n) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(name[name.size() - n + i])) != suffix[i]) return false;
+    return true;
+}
+
+bool parse_colour(const std::string& text, uint32_t* rgb) {
+    if (text.size() != 6) return false;
+    for (char c : text)
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+    *rgb = uint32_t(std::strtoul(text.c_str(), nullptr, 16));
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Dither dither = Dither::diffusion;
+    int alpha_cut = 128;
+    bool have_key = false, keep_black = false;
+    uint32_t key = 0;
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](std::string* into) {
+            if (i + 1 >= argc) return false;
+            *into = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(help_text, stdout);
+            return 0;
+        } else if (arg == "--dither") {
+            if (!value(&v) || !parse_dither(v, &dither))
+                return fail("--dither takes diffusion, ordered or none");
+        } else if (arg == "--alpha") {
+            char* end = nullptr;
+            if (!value(&v) || v.empty()) return fail("--alpha takes a number 0..256");
+            const long n = std::strtol(v.c_str(), &end, 10);
+            if (*end != 0 || n < 0 || n > 256) return fail("--alpha takes a number 0..256");
+            alpha_cut = int(n);
+        } else if (arg == "--transparent") {
+            if (!value(&v) || !parse_colour(v, &key))
+                return fail("--transparent takes a colour RRGGBB");
+            have_key = true;
+        } else if (arg == "--keep-black") {
+            keep_black = true;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            std::fputs(help_text, stderr);
+            return fail("unknown option " + arg);
+        } else {
+            files.push_back(arg);
+        }
+    }
+    if (files.size() != 2) {
+        std::fputs(help_text, stderr);
+        return fail("give one input and one output file");
+    }
+    const std::string& in = files[0];
+    const std::string& out = files[1];
+    std::string error;
+
+    if (has_suffix(in, ".png") && has_suffix(out, ".dif")) {
+        RgbaImage png;
+        if (!png_read(in, &png, &error)) return fail(error);
+        FloatImage image;
+        image.width = png.width;
+        image.height = png.height;
+        const size_t n = size_t(png.width) * png.height;
+        image.rgb.resize(n * 3);
+        image.transparent.assign(n, 0);
+        for (size_t i = 0; i < n; ++i) {
+            const uint8_t* p = &png.pixels[i * 4];
+            const uint32_t rgb = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+            if (p[3] < alpha_cut || (have_key && rgb == key)) image.transparent[i] = 1;
+            for (int c = 0; c < 3; ++c) image.rgb[i * 3 + c] = float(p[c]);
+        }
+        const std::vector<uint16_t> pixels = dither_to_565(image, dither);
+        std::vector<uint8_t> bytes;
+        if (!dif_encode(pixels.data(), png.width, png.height, &bytes, &error)) return fail(error);
+        if (!write_output_file(out, bytes, &error)) return fail(error);
+        return 0;
+    }
+    if (has_suffix(in, ".dif") && has_suffix(out, ".png")) {
+        std::vector<uint8_t> bytes;
+        if (!read_input_file(in, &bytes, &error)) return fail(error);
+        if (bytes.size() < image_fields_end) return fail(in + ": too short for a .dif picture");
+        if (bytes[image_bytes_per_pixel_at] != 2)
+            return fail(in + ": " + std::to_string(bytes[image_bytes_per_pixel_at]) +
+                        " bytes per pixel; only RGB565 pictures (2) are converted");
+        const ImageRecord* record = image_bind(bytes.data(), bytes.size());
+        if (record == nullptr) return fail(in + ": not a .dif picture, or its pixels lie outside the file");
+        if (record->width == 0 || record->height == 0) return fail(in + ": the picture is empty");
+        if (record->width > png_max_side || record->height > png_max_side)
+            return fail(in + ": picture of " + std::to_string(record->width) + " x " +
+                        std::to_string(record->height) + " is too large");
+        RgbaImage png = rgba_from_565(record->pixels, record->width, record->height);
+        if (!keep_black)
+            for (size_t i = 0; i < size_t(record->width) * record->height; ++i)
+                if (record->pixels[i] == 0) png.pixels[i * 4 + 3] = 0;
+        image_release(bytes.data());
+        if (!png_write(out, png, &error)) return fail(error);
+        return 0;
+    }
+    return fail("convert IN.png to OUT.dif, or IN.dif to OUT.png (by the file names' endings)");
+}
