@@ -1,0 +1,47 @@
+// The capture engine: runs the intro's own main program on the headless host
+// with a fixed time step and hands every frame's scan-out and audio samples
+// to the sinks. Time is virtual, so a capture is exact and as fast as the
+// machine allows. One capture per process: the show's state is program-wide.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/scanout.h"
+
+struct CaptureSettings {
+    int display_mode = 3;     // 0 to 8
+    bool invert = false;      // the intro's -r
+    int fps = 70;
+    double seconds = 0.0;     // Escape is pressed at this moment
+    int start_order = -1;     // order the music starts from; -1 the beginning
+    int mixing_rate = 44100;
+};
+
+struct CaptureSinks {
+    void* context = nullptr;
+    // Frame n: the scan-out at t = n / fps. False stops the capture.
+    bool (*frame)(void* context, int64_t n, const ScanoutPicture& picture, std::string* error) = nullptr;
+    // The stereo samples of frame n's interval, interleaved left/right.
+    bool (*audio)(void* context, int64_t n, const float* stereo, size_t count, std::string* error) = nullptr;
+    // Frames done and the virtual time reached, now and then.
+    void (*progress)(void* context, int64_t frames, double seconds) = nullptr;
+    // A sink failed: reports and ends the process (never returns).
+    [[noreturn]] void (*fail)(void* context, const std::string& message) = nullptr;
+};
+
+struct CaptureResult {
+    int status = 0;          // what intro_main returned
+    int64_t frames = 0;
+    int64_t samples = 0;
+    double seconds = 0.0;    // virtual time when the show ended
+};
+
+// The intro is called with argv[0] "zorbalux" and, for the intro's own modes,
+// -mN (and -r); other modes are set by capture_before_display.
+CaptureResult capture_run(const CaptureSettings& settings, const CaptureSinks& sinks);
+
+// Called right before the intro sets its display mode: puts the chosen mode
+// in place (modes the intro's command line does not offer) and moves the
+// music to the start order. The display-mode hook of the executable calls it.
+void capture_before_display();

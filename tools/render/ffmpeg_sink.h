@@ -1,0 +1,48 @@
+// Encoding a capture with ffmpeg: raw frames on one pipe, 16-bit stereo
+// samples on another. FFV1 video and FLAC sound in Matroska (lossless), or
+// H.264 and AAC in MP4 when the target ends in .mp4. ffmpeg is started with
+// an argument vector (no shell) and writes to a temporary file that replaces
+// the target only after it finished successfully.
+#pragma once
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/host/screenshot.h"
+#include "platform/scanout.h"
+
+struct FfmpegSink {
+    std::string program;          // the ffmpeg found in PATH
+    std::string target;
+    std::string temp;
+    bool mp4 = false;
+    int fps = 0;
+    int rate = 0;
+    pid_t pid = 0;
+    int video_fd = -1;
+    int audio_fd = -1;
+    int width = 0;                // the encoded size, fixed by the first frame
+    int height = 0;
+    std::vector<uint32_t> frame;
+    std::vector<uint32_t> scaled;
+    std::vector<uint8_t> video_pending;
+    size_t video_sent = 0;
+    std::vector<uint8_t> audio_pending;
+    size_t audio_sent = 0;
+};
+
+// The full path of an executable found through PATH, or "".
+std::string find_in_path(const std::string& name);
+
+// Finds ffmpeg and reserves the temporary output; ffmpeg starts with the first frame.
+bool ffmpeg_prepare(FfmpegSink* sink, const std::string& target, int fps, int rate, std::string* error);
+bool ffmpeg_frame(FfmpegSink* sink, const ScanoutPicture& picture, std::string* error);
+bool ffmpeg_audio(FfmpegSink* sink, const float* stereo, size_t frames, std::string* error);
+// Sends what is left, waits for ffmpeg and puts the file in place.
+bool ffmpeg_finish(FfmpegSink* sink, std::string* error);
+
+// The arguments ffmpeg is run with (without the program name).
+std::vector<std::string> ffmpeg_arguments(const FfmpegSink& sink, int input_audio_fd);

@@ -1,0 +1,163 @@
+// zorbalux-render: records the show as PNG frames or a video, and its sound.
+#include <libopenmpt/libopenmpt.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "tools/render/capture.h"
+#include "tools/render/console_capture.h"
+#include "tools/render/ffmpeg_sink.h"
+#include "tools/render/output_files.h"
+#include "tools/render/png_frames.h"
+#include "tools/render/progress.h"
+#include "tools/render/render_options.h"
+#include "tools/render/wav_writer.h"
+
+namespace {
+
+constexpr int mixing_rate = 44100;
+
+struct Outputs {
+    PngFrames png;
+    bool use_png = false;
+    FfmpegSink video;
+    bool use_video = false;
+    WavWriter wav;
+    bool use_wav = false;
+};
+
+Outputs outputs;
+
+[[noreturn]] void die(const std::string& message) {
+    std::fprintf(stderr, "\nzorbalux-render: %s\n", message.c_str());
+    std::exit(1);   // the exit handlers remove unfinished files
+}
+
+[[noreturn]] void fail_sink(void*, const std::string& message) { die(message); }
+
+bool on_frame(void*, int64_t n, const ScanoutPicture& picture, std::string* error) {
+    if (outputs.use_png && !png_frames_write(&outputs.png, n, picture, error)) return false;
+    if (outputs.use_video && !ffmpeg_frame(&outputs.video, picture, error)) return false;
+    return true;
+}
+
+bool on_audio(void*, int64_t, const float* stereo, size_t count, std::string* error) {
+    if (outputs.use_wav && !wav_write(&outputs.wav, stereo, count, error)) return false;
+    if (outputs.use_video && !ffmpeg_audio(&outputs.video, stereo, count, error)) return false;
+    return true;
+}
+
+void on_progress(void*, int64_t frames, double seconds) { progress_update(frames, seconds); }
+
+struct ModuleFacts {
+    int orders = 0;
+    double seconds = 0.0;   // one pass from the start order to the end
+};
+
+bool read_module(const std::string& path, int start_order, ModuleFacts* facts, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) {
+        *error = "cannot read " + path;
+        return false;
+    }
+    openmpt_module* module = openmpt_module_create_from_memory2(bytes.data(), bytes.size(), openmpt_log_func_silent,
+                                                                nullptr, openmpt_error_func_ignore, nullptr,
+                                                                nullptr, nullptr, nullptr);
+    if (!module) {
+        *error = path + " is not a music module the player accepts";
+        return false;
+    }
+    facts->orders = openmpt_module_get_num_orders(module);
+    double start = 0.0;
+    if (start_order >= 0 && start_order < facts->orders)
+        start = openmpt_module_set_position_order_row(module, start_order, 0);
+    facts->seconds = openmpt_module_get_duration_seconds(module) - start;
+    openmpt_module_destroy(module);
+    return true;
+}
+
+bool is_file(const std::string& path) {
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    RenderOptions options;
+    std::string error;
+    if (!parse_render_options(argc, argv, &options, &error)) {
+        std::fprintf(stderr, "zorbalux-render: %s\n(zorbalux-render --help shows the options)\n", error.c_str());
+        return 1;
+    }
+    if (options.help) {
+        std::fputs(render_usage, stdout);
+        return 0;
+    }
+    outputs_install_cleanup();
+
+    // Output paths are taken from where the tool was started.
+    const std::string png_dir = absolute_path(options.png_dir);
+    const std::string video_file = absolute_path(options.video_file);
+    const std::string wav_file = absolute_path(options.wav_file);
+
+    if (!video_file.empty() && !ffmpeg_prepare(&outputs.video, video_file, options.fps, mixing_rate, &error))
+        die(error);
+    outputs.use_video = !video_file.empty();
+
+    if (!options.data_dir.empty() && ::chdir(options.data_dir.c_str()) != 0)
+        die("cannot enter " + options.data_dir + ": " + std::strerror(errno));
+    const std::string where = options.data_dir.empty() ? "the current directory" : options.data_dir;
+    for (const char* name : {"zorbalux.xm", "zorbalux.rpk"})
+        if (!is_file(name))
+            die(std::string("no ") + name + " in " + where +
+                " (run in the directory with the show's data, or give --data DIR)");
+    ModuleFacts module;
+    if (!read_module("zorbalux.xm", options.start_order, &module, &error)) die(error);
+    if (options.start_order >= module.orders)
+        die("--start-order " + std::to_string(options.start_order) + " is past the music's last order (" +
+            std::to_string(module.orders - 1) + ")");
+    const double seconds = options.seconds > 0.0 ? options.seconds : module.seconds;
+    if (!(seconds > 0.0)) die("the music has no length to capture; give --seconds");
+
+    if (!png_dir.empty() && !png_frames_open(&outputs.png, png_dir, &error)) die(error);
+    outputs.use_png = !png_dir.empty();
+    if (!wav_file.empty() && !wav_open(&outputs.wav, wav_file, mixing_rate, &error)) die(error);
+    outputs.use_wav = !wav_file.empty();
+
+    console_init();
+    console_hold();
+    progress_start(seconds, options.fps);
+
+    CaptureSettings settings;
+    settings.display_mode = options.display_mode;
+    settings.invert = options.invert;
+    settings.fps = options.fps;
+    settings.seconds = seconds;
+    settings.start_order = options.start_order;
+    settings.mixing_rate = mixing_rate;
+    CaptureSinks sinks;
+    sinks.frame = on_frame;
+    sinks.audio = on_audio;
+    sinks.progress = on_progress;
+    sinks.fail = fail_sink;
+    CaptureResult result = capture_run(settings, sinks);
+    console_release();
+    progress_finish(result.frames, static_cast<double>(result.frames) / options.fps);
+
+    if (result.status != 0) die("the show ended with status " + std::to_string(result.status));
+    if (result.frames == 0) die("the show presented no frame; nothing was captured");
+    if (outputs.use_video && !ffmpeg_finish(&outputs.video, &error)) die(error);
+    if (outputs.use_wav && !wav_finish(&outputs.wav, &error)) die(error);
+    if (outputs.use_png) png_frames_finish(&outputs.png);
+    return 0;
+}

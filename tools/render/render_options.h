@@ -1,0 +1,21 @@
+// The command line of zorbalux-render.
+#pragma once
+#include <string>
+
+struct RenderOptions {
+    int display_mode = 3;
+    bool invert = false;
+    int fps = 70;
+    double seconds = 0.0;       // 0: the music's own length
+    int start_order = -1;
+    std::string data_dir;       // "" the current directory
+    std::string png_dir;
+    std::string video_file;
+    std::string wav_file;
+    bool help = false;
+};
+
+// Fills options from argv; false with the reason in error.
+bool parse_render_options(int argc, char** argv, RenderOptions* options, std::string* error);
+
+extern const char* const render_usage;
