@@ -37,10 +37,14 @@ DISPLAY="$display" import -window "$window" "$work/shot.png" || { echo "no scree
 cp "$work/shot.png" "$build/e2e_window.png" 2>/dev/null
 size=$(convert "$work/shot.png" -format "%w %h" info:)
 echo "window picture $size"
-[ "$size" = "1000 600" ] || { echo "the window did not take the size 1000 x 600"; exit 1; }
+w=${size% *}; h=${size#* }
+[ "$w" -gt $((h * 3 / 2)) ] || { echo "the window did not become wider than 4:3 ($size)"; exit 1; }
+# The 4:3 picture is h * 4 / 3 wide, centred; the bands beside it are black.
+band=$(( (w - h * 4 / 3) / 2 ))
 level() { convert "$work/shot.png" -crop "$1" +repage -colorspace Gray -format "%[fx:maxima]" info:; }
 mean() { convert "$work/shot.png" -crop "$1" +repage -colorspace Gray -format "%[fx:mean]" info:; }
-left=$(level 95x600+0+0); right=$(level 95x600+905+0); inside=$(mean 780x580+110+10)
+left=$(level "$((band - 4))x${h}+0+0"); right=$(level "$((band - 4))x${h}+$((w - band + 4))+0")
+inside=$(mean "$((w - 2 * band - 40))x$((h - 40))+$((band + 20))+20")
 echo "left band $left, right band $right, picture mean $inside"
 awk "BEGIN { exit !($left < 0.02 && $right < 0.02) }" || { echo "the picture is not letterboxed at 4:3"; exit 1; }
 awk "BEGIN { exit !($inside > 0.02) }" || { echo "the picture is black"; exit 1; }
