@@ -3,7 +3,6 @@
 // memcpy of 128000 bytes measured in the same run.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -23,25 +22,34 @@ constexpr size_t frame_bytes = 128000;
 
 using Clock = std::chrono::steady_clock;
 
-// Best-of-several time of one memcpy of a frame, in nanoseconds.
-double memcpy_ns() {
-    static double ns = [] {
-        std::vector<uint8_t> a(frame_bytes, 1), b(frame_bytes, 2);
-        double best = 1e30;
-        for (int rep = 0; rep < 30; ++rep) {
-            const int n = 200;
-            auto t0 = Clock::now();
-            for (int i = 0; i < n; ++i) {
-                std::memcpy(b.data(), a.data(), frame_bytes);
-                benchmark::ClobberMemory();
-            }
-            double t = std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / n;
-            best = std::min(best, t);
-        }
-        return best;
-    }();
-    return ns;
-}
+// The baseline runs interleaved with the measured operation, one memcpy of a
+// frame per iteration, so that both see the same machine load.
+struct Baseline {
+    std::vector<uint8_t> from = std::vector<uint8_t>(frame_bytes, 1);
+    std::vector<uint8_t> to = std::vector<uint8_t>(frame_bytes, 2);
+    double measured_ns = 0;
+    double baseline_ns = 0;
+
+    template <typename Operation>
+    void iteration(Operation&& operation) {
+        auto t0 = Clock::now();
+        operation();
+        benchmark::ClobberMemory();
+        auto t1 = Clock::now();
+        std::memcpy(to.data(), from.data(), frame_bytes);
+        benchmark::ClobberMemory();
+        auto t2 = Clock::now();
+        measured_ns += std::chrono::duration<double, std::nano>(t1 - t0).count();
+        baseline_ns += std::chrono::duration<double, std::nano>(t2 - t1).count();
+    }
+
+    void report(benchmark::State& state) const {
+        const double n = static_cast<double>(state.iterations());
+        state.counters["ns_per_call"] = measured_ns / n;
+        state.counters["memcpy_ns"] = baseline_ns / n;
+        state.counters["ratio_to_memcpy"] = measured_ns / baseline_ns;
+    }
+};
 
 void quiet_machine() {
     static bool done = [] {
@@ -78,40 +86,22 @@ void set_mode(uint8_t mode) {
     }
 }
 
-void report_ratio(benchmark::State& state, double total_ns, int64_t count) {
-    double per = total_ns / static_cast<double>(count);
-    state.counters["ratio_to_memcpy"] = per / memcpy_ns();
-    state.counters["memcpy_ns"] = memcpy_ns();
-}
-
 void BM_memcpy_frame(benchmark::State& state) {
     std::vector<uint8_t> a(frame_bytes, 1), b(frame_bytes, 2);
-    auto t0 = Clock::now();
-    int64_t n = 0;
-    for (auto _ : state) {
-        std::memcpy(b.data(), a.data(), frame_bytes);
-        benchmark::ClobberMemory();
-        ++n;
-    }
-    report_ratio(state, std::chrono::duration<double, std::nano>(Clock::now() - t0).count(), n);
-    state.SetBytesProcessed(static_cast<int64_t>(n * frame_bytes));
+    Baseline baseline;
+    for (auto _ : state) baseline.iteration([&] { std::memcpy(b.data(), a.data(), frame_bytes); });
+    baseline.report(state);
 }
 
 void BM_present(benchmark::State& state) {
     const uint8_t mode = static_cast<uint8_t>(state.range(0));
-    const int blur = static_cast<int>(state.range(1));
     set_mode(mode);
     std::vector<uint16_t> frame = busy_frame();
-    video.blur_passes = blur;
+    video.blur_passes = static_cast<int32_t>(state.range(1));
     present_frame(frame.data());   // history started; later frames blur against it
-    auto t0 = Clock::now();
-    int64_t n = 0;
-    for (auto _ : state) {
-        present_frame(frame.data());
-        benchmark::ClobberMemory();
-        ++n;
-    }
-    report_ratio(state, std::chrono::duration<double, std::nano>(Clock::now() - t0).count(), n);
+    Baseline baseline;
+    for (auto _ : state) baseline.iteration([&] { present_frame(frame.data()); });
+    baseline.report(state);
     restore_display();
 }
 
@@ -121,14 +111,12 @@ void BM_scanout_mode3(benchmark::State& state) {
     present_frame(frame.data());
     ScanoutPicture picture;
     scanout_picture(picture);
-    auto t0 = Clock::now();
-    int64_t n = 0;
-    for (auto _ : state) {
+    Baseline baseline;
+    for (auto _ : state) baseline.iteration([&] {
         scanout_picture(picture);
         benchmark::DoNotOptimize(picture.pixels.data());
-        ++n;
-    }
-    report_ratio(state, std::chrono::duration<double, std::nano>(Clock::now() - t0).count(), n);
+    });
+    baseline.report(state);
     restore_display();
 }
 
