@@ -128,7 +128,7 @@ const char* huffman_pack(const uint8_t* source, uint8_t* destination, ArchiveEnt
 
 namespace {
 
-constexpr int table_bits = 10;
+constexpr int table_bits = 11;
 
 // What the next table_bits bits of the stream lead to from the root: a leaf
 // reached after length bits, or the node reached after all of them.
@@ -166,7 +166,8 @@ struct BitReader {
         const uint64_t at = position >> 3;
         uint64_t window = 0;
         if (at + 8 <= bytes) {
-            for (int i = 0; i < 8; ++i) window = (window << 8) | in[at + i];
+            std::memcpy(&window, in + at, 8);
+            window = __builtin_bswap64(window);
         } else {
             for (uint64_t i = 0; i < 8; ++i) window = (window << 8) | (at + i < bytes ? in[at + i] : 0);
         }
@@ -204,8 +205,39 @@ const char* huffman_unpack(const uint8_t* packed, uint8_t* destination, ArchiveE
         }
         fill_table(nodes, table, 0, 0, 0);
         while (out < chunk_end) {
+            // While whole 64-bit words remain, decode from one load: table
+            // lookups for the first bits of a code, single steps beyond them.
+            int resume = -1;   // node reached when the word ran out inside a code
+            const uint64_t at = reader.position >> 3;
+            if (at + 8 <= reader.bytes) {
+                uint64_t window;
+                std::memcpy(&window, packed + at, 8);
+                window = __builtin_bswap64(window) << (reader.position & 7);
+                const int available = 64 - static_cast<int>(reader.position & 7);
+                int used = 0;
+                while (out < chunk_end && used + table_bits <= available) {
+                    const TableEntry& t = table[window >> (64 - table_bits)];
+                    uint32_t value = t.value;
+                    window <<= t.length;
+                    used += t.length;
+                    while (value < 256 && used < available) {
+                        value = nodes[value][(window >> 63) ? 0 : 1];
+                        window <<= 1;
+                        ++used;
+                    }
+                    if (value < 256) {
+                        resume = static_cast<int>(value);
+                        break;
+                    }
+                    destination[out++] = static_cast<uint8_t>(value);
+                }
+                reader.position += static_cast<uint64_t>(used);
+                if (resume < 0) continue;
+            }
             uint32_t value;
-            if (reader.position + table_bits <= reader.limit) {
+            if (resume >= 0) {
+                value = static_cast<uint32_t>(resume);
+            } else if (reader.position + table_bits <= reader.limit) {
                 const TableEntry& t = table[reader.peek(table_bits)];
                 reader.position += t.length;
                 value = t.value;

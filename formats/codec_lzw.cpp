@@ -112,49 +112,59 @@ const char* lzw_pack(const uint8_t* source, uint8_t* destination, ArchiveEntry* 
 
 const char* lzw_unpack(const uint8_t* packed, uint8_t* destination, ArchiveEntry* entry)
 {
-    // The string of the code at slot s lies in the output at start[s] with
-    // length[s]; the entry of slot v is that string plus the byte after it,
-    // which is the first byte of the next code's string.
-    static uint32_t start[lzw_slot_count];
-    static uint32_t length[lzw_slot_count];
+    // The string of the code at slot s lies in the output at strings[s]; the
+    // entry of slot v is that string plus the byte after it, which is the
+    // first byte of the next code's string.
+    struct Placed {
+        uint32_t start;
+        uint32_t length;
+    };
+    static Placed strings[lzw_slot_count];
     const uint32_t size = entry->unpacked_size;
     const uint64_t packed_bytes = entry->packed_size;
     const uint64_t packed_bits = packed_bytes * 8;
     uint32_t out = 0;
-    int64_t block = -lzw_block_bytes;
-    int slot = lzw_slot_count - 1;
+    uint64_t block_bit = 0;   // first bit of the current block
+    uint64_t bit = 0;         // first bit of the current slot's code
+    int width = 9;
+    int slot = lzw_first_slot - 1;
     while (out < size) {
         if (++slot == lzw_slot_count) {
-            block += lzw_block_bytes;
+            block_bit += static_cast<uint64_t>(lzw_block_bytes) * 8;
+            bit = block_bit;
             slot = lzw_first_slot;
+            width = 9;
+        } else if (slot != lzw_first_slot) {
+            bit += width;
+            if (slot == 512 || slot == 1024 || slot == 2048) ++width;
         }
-        const int width = lzw_slot_width(slot);
-        const uint64_t bit = static_cast<uint64_t>(block) * 8 + lzw_slot_offset(slot);
         if (bit + width > packed_bits) return msg_lzw_corrupt;
         const uint64_t at = bit >> 3;
         uint32_t window;
         if (at + 4 <= packed_bytes) {
-            window = (static_cast<uint32_t>(packed[at]) << 24) | (packed[at + 1] << 16) | (packed[at + 2] << 8) | packed[at + 3];
+            std::memcpy(&window, packed + at, 4);
+            window = __builtin_bswap32(window);
         } else {
             window = 0;
             for (uint64_t i = 0; i < 4; ++i)
                 window |= (at + i < packed_bytes ? static_cast<uint32_t>(packed[at + i]) : 0u) << (24 - 8 * i);
         }
         const uint32_t code = reverse_bits((window << (bit & 7)) >> (32 - width), width);
-        start[slot] = out;
         if (code < 256) {
-            length[slot] = 1;
+            strings[slot] = {out, 1};
             destination[out++] = static_cast<uint8_t>(code);
             continue;
         }
         if (static_cast<int>(code) >= slot) return msg_lzw_corrupt;
-        uint32_t count = length[code] + 1;
-        length[slot] = count;
-        if (count > size - out) count = size - out;
-        const uint32_t from = start[code];
-        if (out - from >= count) {
-            std::memcpy(destination + out, destination + from, count);
+        const uint32_t from = strings[code].start;
+        uint32_t count = strings[code].length + 1;
+        strings[slot] = {out, count};
+        if (out - from >= 8 && static_cast<uint64_t>(out) + count + 8 <= size) {
+            // Eight bytes at a time: every read lies before the write position,
+            // and the few bytes written past the string are overwritten later.
+            for (uint32_t i = 0; i < count; i += 8) std::memcpy(destination + out + i, destination + from + i, 8);
         } else {
+            if (count > size - out) count = size - out;
             for (uint32_t i = 0; i < count; ++i) destination[out + i] = destination[from + i];
         }
         out += count;

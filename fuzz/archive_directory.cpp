@@ -23,6 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ArchiveHandle handle;
     archive_open_or_create(path.c_str(), &handle, 0, 0);
     for (RecordNode* node = handle.head; node != nullptr; node = node->next) {
+        // Members of any size are legal; the fuzzer keeps to ones that fit its memory limit.
+        if (static_cast<ArchiveEntry*>(node->data)->unpacked_size > (1u << 24)) continue;
         char name[64];
         std::snprintf(name, sizeof name, "%s", static_cast<ArchiveEntry*>(node->data)->name);
         if (void* block = archive_load(path.c_str(), &handle, name, 4, 0)) block_free(block);
