@@ -7,12 +7,13 @@
 
 #include "platform/cpu.h"
 #include "platform/vga.h"
+#include "video/fake_colour_simd.h"
 
-static_assert(std::endian::native == std::endian::little, "plane words are stored as their bytes");
-
-#if defined(__SSE2__)
+#if defined(__x86_64__)
 #include <emmintrin.h>
 #endif
+
+static_assert(std::endian::native == std::endian::little, "plane words are stored as their bytes");
 
 namespace {
 
@@ -30,11 +31,10 @@ inline uint8_t channel_index(uint16_t pixel, int channel) {
     }
 }
 
-// The planes of one frame as 16-bit words, palette index in the low byte and
-// the unshown odd byte 0, so that whole lines can be stored at once.
-uint16_t plane_words[4][output_lines * line_pixels];
+// The frame's four planes, stored through the VGA write path one plane at a time.
+uint16_t plane_words[4][fake_plane_words];
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
 template <int channel>
 inline __m128i channel_words(__m128i pixels) {
     if constexpr (channel == 0) return _mm_srli_epi16(pixels, 11);
@@ -45,58 +45,80 @@ inline __m128i channel_words(__m128i pixels) {
 
 // Frame row r feeds output lines 2r (channel c0) and 2r + 1 (channel c1) of
 // every plane. The row is read once; its pixels are split by column mod 4.
-template <int c0, int c1, bool second_line>
-void convert_row(const uint16_t* row, int r) {
-    uint16_t* out0[4];
-    for (int p = 0; p < 4; ++p) out0[p] = plane_words[p] + 2 * r * line_pixels;
-    for (int g = 0; g < line_pixels / 8; ++g) {
-        const __m128i* src = reinterpret_cast<const __m128i*>(row + 32 * g);
-        __m128i a = _mm_loadu_si128(src), b = _mm_loadu_si128(src + 1);
-        __m128i c = _mm_loadu_si128(src + 2), d = _mm_loadu_si128(src + 3);
-        // Transpose columns 32g..32g+31 into four plane vectors of 8 pixels.
-        __m128i t0 = _mm_unpacklo_epi16(a, b), t1 = _mm_unpackhi_epi16(a, b);
-        __m128i t2 = _mm_unpacklo_epi16(c, d), t3 = _mm_unpackhi_epi16(c, d);
-        __m128i u0 = _mm_unpacklo_epi16(t0, t1), u1 = _mm_unpackhi_epi16(t0, t1);
-        __m128i u2 = _mm_unpacklo_epi16(t2, t3), u3 = _mm_unpackhi_epi16(t2, t3);
-        const __m128i plane[4] = {_mm_unpacklo_epi64(u0, u2), _mm_unpackhi_epi64(u0, u2),
-                                  _mm_unpacklo_epi64(u1, u3), _mm_unpackhi_epi64(u1, u3)};
-        for (int p = 0; p < 4; ++p) {
-            __m128i* line = reinterpret_cast<__m128i*>(out0[p] + 8 * g);
-            _mm_storeu_si128(line, channel_words<c0>(plane[p]));
-            if constexpr (second_line)
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out0[p] + line_pixels + 8 * g), channel_words<c1>(plane[p]));
+struct Sse2Rows {
+    template <int c0, int c1, bool second_line>
+    static void convert(const uint16_t* row, int r, uint16_t* const planes[4]) {
+        for (int g = 0; g < line_pixels / 8; ++g) {
+            const __m128i* src = reinterpret_cast<const __m128i*>(row + 32 * g);
+            __m128i a = _mm_loadu_si128(src), b = _mm_loadu_si128(src + 1);
+            __m128i c = _mm_loadu_si128(src + 2), d = _mm_loadu_si128(src + 3);
+            // Transpose columns 32g..32g+31 into four plane vectors of 8 pixels.
+            __m128i t0 = _mm_unpacklo_epi16(a, b), t1 = _mm_unpackhi_epi16(a, b);
+            __m128i t2 = _mm_unpacklo_epi16(c, d), t3 = _mm_unpackhi_epi16(c, d);
+            __m128i u0 = _mm_unpacklo_epi16(t0, t1), u1 = _mm_unpackhi_epi16(t0, t1);
+            __m128i u2 = _mm_unpacklo_epi16(t2, t3), u3 = _mm_unpackhi_epi16(t2, t3);
+            const __m128i plane[4] = {_mm_unpacklo_epi64(u0, u2), _mm_unpackhi_epi64(u0, u2),
+                                      _mm_unpacklo_epi64(u1, u3), _mm_unpackhi_epi64(u1, u3)};
+            for (int p = 0; p < 4; ++p) {
+                uint16_t* out = planes[p] + 2 * r * line_pixels + 8 * g;
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), channel_words<c0>(plane[p]));
+                if constexpr (second_line)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + line_pixels), channel_words<c1>(plane[p]));
+            }
         }
     }
-}
-#else
-template <int c0, int c1, bool second_line>
-void convert_row(const uint16_t* row, int r) {
-    for (int p = 0; p < 4; ++p) {
-        uint16_t* out = plane_words[p] + 2 * r * line_pixels;
-        for (int k = 0; k < line_pixels; ++k) {
-            out[k] = channel_index(row[4 * k + p], c0);
-            if constexpr (second_line) out[line_pixels + k] = channel_index(row[4 * k + p], c1);
-        }
-    }
-}
+};
 #endif
 
-// Lines 2r and 2r + 1 cycle through the channels with period three rows;
-// the last row has only line 398 (line 399 is never written).
-void convert_frame(const uint16_t* frame) {
+struct PlainRows {
+    template <int c0, int c1, bool second_line>
+    static void convert(const uint16_t* row, int r, uint16_t* const planes[4]) {
+        for (int p = 0; p < 4; ++p) {
+            uint16_t* out = planes[p] + 2 * r * line_pixels;
+            for (int k = 0; k < line_pixels; ++k) {
+                out[k] = channel_index(row[4 * k + p], c0);
+                if constexpr (second_line) out[line_pixels + k] = channel_index(row[4 * k + p], c1);
+            }
+        }
+    }
+};
+
+// Lines 2r and 2r + 1 cycle through the channels with a period of three
+// rows; the last row has only line 398 (line 399 is never written).
+template <typename Rows>
+void convert_frame(const uint16_t* frame, uint16_t* const planes[4]) {
     for (int r = 0; r < frame_rows - 1; ++r) {
         const uint16_t* row = frame + r * frame_width;
         switch (r % 3) {
-            case 0: convert_row<0, 1, true>(row, r); break;
-            case 1: convert_row<2, 0, true>(row, r); break;
-            default: convert_row<1, 2, true>(row, r); break;
+            case 0: Rows::template convert<0, 1, true>(row, r, planes); break;
+            case 1: Rows::template convert<2, 0, true>(row, r, planes); break;
+            default: Rows::template convert<1, 2, true>(row, r, planes); break;
         }
     }
-    const int last = frame_rows - 1;   // line 398: channel 398 mod 3 = 2
-    convert_row<2, 0, false>(frame + last * frame_width, last);
+    Rows::template convert<2, 0, false>(frame + (frame_rows - 1) * frame_width, frame_rows - 1, planes);
 }
 
 }  // namespace
+
+void fake_colour_planes_plain(const uint16_t* frame, uint16_t* const planes[4]) {
+    convert_frame<PlainRows>(frame, planes);
+}
+
+#if defined(__x86_64__)
+void fake_colour_planes_sse2(const uint16_t* frame, uint16_t* const planes[4]) {
+    convert_frame<Sse2Rows>(frame, planes);
+}
+#endif
+
+FakeColourPlanes fake_colour_planes_best() {
+#if defined(__x86_64__)
+    static const FakeColourPlanes best =
+        __builtin_cpu_supports("avx2") ? fake_colour_planes_avx2 : fake_colour_planes_sse2;
+    return best;
+#else
+    return fake_colour_planes_plain;
+#endif
+}
 
 void fake_plane_lines(const uint16_t* source, uint8_t* destination) {
     // 133 groups of three lines: red, green, blue; line j shows row j / 2.
@@ -109,13 +131,12 @@ void fake_plane_lines(const uint16_t* source, uint8_t* destination) {
 }
 
 void fake_colour_planes(const uint16_t* frame, uint16_t* const planes[4]) {
-    convert_frame(frame);
-    for (int p = 0; p < 4; ++p)
-        for (int i = 0; i < output_lines * line_pixels; ++i) planes[p][i] = plane_words[p][i];
+    fake_colour_planes_best()(frame, planes);
 }
 
 void present_fake_colour(const uint16_t* frame, bool interlaced) {
-    convert_frame(frame);
+    static uint16_t* const planes[4] = {plane_words[0], plane_words[1], plane_words[2], plane_words[3]};
+    fake_colour_planes_best()(frame, planes);
     // Each plane is selected once and stored in one sweep through the VGA
     // write path. Its odd addresses receive the 0 they got at the mode set.
     for (int p = 0; p < 4; ++p) {

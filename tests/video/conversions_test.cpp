@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "video/fake_colour_simd.h"
 #include "video/present.h"
 
 namespace {
@@ -132,6 +133,46 @@ TEST(Monochrome, MatchesReferenceForAnyWidth) {
         render_monochrome(frame.data(), fast.data(), w, h, 9);
         monochrome_reference(frame.data(), reference.data(), w, h, 9);
         EXPECT_EQ(fast, reference) << "width " << w;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Every instruction-set form of the fake hi-colour conversion gives the
+// plane-by-plane lines.
+TEST(FakeColourPlanes, EveryFormMatchesTheLines) {
+    struct Form {
+        const char* name;
+        FakeColourPlanes convert;
+        bool available;
+    };
+    const Form forms[] = {
+        {"plain", fake_colour_planes_plain, true},
+#if defined(__x86_64__)
+        {"sse2", fake_colour_planes_sse2, true},
+        {"avx2", fake_colour_planes_avx2, __builtin_cpu_supports("avx2") != 0},
+#endif
+    };
+    std::vector<uint16_t> frame = random_frame(64000, 99);
+    std::vector<uint8_t> reference[4];
+    for (int p = 0; p < 4; ++p) {
+        reference[p].assign(399 * 160, 0);
+        fake_plane_lines(frame.data() + p, reference[p].data());
+    }
+    for (const Form& form : forms) {
+        if (!form.available) continue;
+        std::vector<uint16_t> words[4];
+        uint16_t* planes[4];
+        for (int p = 0; p < 4; ++p) {
+            words[p].assign(fake_plane_words, 0xAAAA);
+            planes[p] = words[p].data();
+        }
+        form.convert(frame.data(), planes);
+        for (int p = 0; p < 4; ++p)
+            for (int i = 0; i < fake_plane_words; ++i)
+                ASSERT_EQ(words[p][i], reference[p][2 * i]) << form.name << " plane " << p << " word " << i;
     }
 }
 
