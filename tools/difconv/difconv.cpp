@@ -12,6 +12,7 @@
 #include "tools/lib/dither565.h"
 #include "tools/lib/output_file.h"
 #include "tools/lib/png_io.h"
+#include "tools/lib/file_names.h"
 
 namespace {
 
@@ -36,13 +37,6 @@ int fail(const std::string& message) {
     return 1;
 }
 
-bool has_suffix(const std::string& name, const char* suffix) {
-    const size_t n = std::strlen(suffix);
-    if (name.size() < n) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(name[name.size() - n + i])) != suffix[i]) return false;
-    return true;
-}
 
 bool parse_colour(const std::string& text, uint32_t* rgb) {
     if (text.size() != 6) return false;

@@ -9,6 +9,7 @@
 #include "tools/lib/output_file.h"
 #include "tools/lib/palette_file.h"
 #include "tools/lib/png_io.h"
+#include "tools/lib/file_names.h"
 
 namespace {
 
@@ -30,13 +31,6 @@ int fail(const std::string& message) {
     return 1;
 }
 
-bool has_suffix(const std::string& name, const char* suffix) {
-    const size_t n = std::strlen(suffix);
-    if (name.size() < n) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(name[name.size() - n + i])) != suffix[i]) return false;
-    return true;
-}
 
 }  // namespace
 

@@ -1,0 +1,6 @@
+// File-name helpers shared by the tools.
+#pragma once
+#include <string>
+
+// True when name ends with suffix, letters compared without case (".PNG" = ".png").
+bool has_suffix(const std::string& name, const char* suffix);
