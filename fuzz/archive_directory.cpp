@@ -8,11 +8,6 @@
 #include "driver/framework.h"
 #include "formats/archive.h"
 
-// The reader is compiled into this target so that the fuzzer sees its coverage
-// (the core library is built without coverage instrumentation).
-#include "formats/archive.cpp"
-#include "formats/record_list.cpp"
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const std::string path = "/tmp/zl_fuzz_archive_" + std::to_string(getpid()) + ".rpk";
