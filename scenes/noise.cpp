@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "driver/intro_state.h"
+#include "raster/kernels.h"
 #include "raster/palette.h"
+#include "scenes/noise_forms.h"
 #include "scenes/random.h"
 #include "video/geometry.h"
 
@@ -13,9 +15,10 @@ namespace {
 constexpr int32_t frame_width = 320;
 
 // One 4 x 4 block: the four corner levels, interpolated in 8.8 fixed point.
-inline void noise_block(uint16_t* p, int32_t tl, int32_t tr, int32_t bl, int32_t br) {
+inline void noise_block(uint16_t* p, int32_t tl, int32_t tr, int32_t bl, int32_t br,
+                        const uint16_t* bright, const uint16_t* dim) {
     for (int32_t k = 0; k < 4; ++k) {
-        const uint16_t* table = (k & 1) ? palette_dim : palette_bright;
+        const uint16_t* table = (k & 1) ? dim : bright;
         const int32_t left = 256 * tl + 64 * k * (bl - tl);
         const int32_t right = 256 * tr + 64 * k * (br - tr);
         const int32_t step = (right - left) / 4;   // exact: both sides are multiples of 64
@@ -34,14 +37,27 @@ void make_noise(uint8_t* field, const uint8_t* source, uint8_t amplitude) {
         if (field != source) std::memmove(field, source, noise_cells);
         return;
     }
-    const int32_t base = amplitude / 2;
+    uint16_t numbers[noise_cells];
+    random_numbers(numbers, noise_cells);
+    const uint16_t base = amplitude / 2;
+    // The numbers are never negative, so for a power-of-two amplitude the
+    // remainder is the low bits.
+    if ((amplitude & (amplitude - 1)) == 0) {
+        const uint16_t low_bits = amplitude - 1;
+        for (int32_t i = 0; i < noise_cells; ++i) {
+            const uint16_t level = static_cast<uint16_t>(source[i] + base + (numbers[i] & low_bits));
+            field[i] = static_cast<uint8_t>(level > 255 ? 255 : level);
+        }
+        return;
+    }
     for (int32_t i = 0; i < noise_cells; ++i) {
-        const int32_t level = source[i] + base + random_number() % amplitude;
+        const int32_t level = source[i] + base + numbers[i] % amplitude;
         field[i] = static_cast<uint8_t>(level > 255 ? 255 : level);
     }
 }
 
-void draw_noise_screen(uint16_t* target, const uint8_t* field) {
+void noise_screen_plain(uint16_t* target, const uint8_t* field, const uint16_t* bright,
+                        const uint16_t* dim) {
     // Row r of the field (r = -1..39) starts at field + (r + 1) * 80; the cell
     // right of the last one in a row is the first one of the next row.
     for (int32_t i = 0; i < noise_block_rows; ++i) {
@@ -49,8 +65,22 @@ void draw_noise_screen(uint16_t* target, const uint8_t* field) {
         const uint8_t* lower = upper + noise_columns;
         uint16_t* block = target + 4 * i * frame_width;
         for (int32_t j = 0; j < noise_columns; ++j)
-            noise_block(block + 4 * j, upper[j], upper[j + 1], lower[j], lower[j + 1]);
+            noise_block(block + 4 * j, upper[j], upper[j + 1], lower[j], lower[j + 1], bright, dim);
     }
+}
+
+void draw_noise_screen(uint16_t* target, const uint8_t* field) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (kernel_level() == KernelLevel::avx2) {
+        if (noise_screen_avx512_available()) {
+            noise_screen_avx512(target, field, palette_bright, palette_dim);
+            return;
+        }
+        noise_screen_avx2(target, field, palette_bright, palette_dim);
+        return;
+    }
+#endif
+    noise_screen_plain(target, field, palette_bright, palette_dim);
 }
 
 void clear_letterbox(uint16_t* frame) {

@@ -4,10 +4,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
+#include <vector>
 
 #include "driver/intro_state.h"
+#include "raster/kernels.h"
 #include "scene_fixture.h"
 #include "scenes/noise.h"
+#include "scenes/noise_forms.h"
 #include "scenes/random.h"
 
 namespace {
@@ -80,15 +84,20 @@ TEST_F(NoiseTest, OneCellEnlargesBilinearlyWithScanLines) {
         EXPECT_EQ(pixel(c.x, c.y), c.want) << "(" << c.x << ", " << c.y << ")";
 }
 
-// A plain per-pixel form of the enlargement, over a random field.
-uint16_t reference_pixel(const uint8_t* row_minus_one, int x, int y) {
+// A plain per-pixel form of the enlargement: the level of pixel (x, y) of
+// the 160 rows, from the field given at row -1.
+int reference_level(const uint8_t* row_minus_one, int x, int y) {
     const int i = y / 4, k = y % 4, j = x / 4, m = x % 4;
     auto F = [&](int r, int c) { return static_cast<int>(row_minus_one[(r + 1) * 80 + c]); };
     const int tl = F(i - 1, j), tr = F(i - 1, j + 1), bl = F(i, j), br = F(i, j + 1);
     const double left = tl + (bl - tl) * k / 4.0;
     const double right = tr + (br - tr) * k / 4.0;
-    const int level = static_cast<int>(std::floor(left + (right - left) * m / 4.0));
-    return k % 2 ? dim_entry(level) : bright_entry(level);
+    return static_cast<int>(std::floor(left + (right - left) * m / 4.0));
+}
+
+uint16_t reference_pixel(const uint8_t* row_minus_one, int x, int y) {
+    const int level = reference_level(row_minus_one, x, y);
+    return y % 4 % 2 ? dim_entry(level) : bright_entry(level);
 }
 
 TEST_F(NoiseTest, StaticMatchesPlainInterpolationAndKeepsTheBars) {
@@ -103,6 +112,66 @@ TEST_F(NoiseTest, StaticMatchesPlainInterpolationAndKeepsTheBars) {
         for (int x = 0; x < 320; ++x) ASSERT_EQ(pixel(x, y), 0) << x << ", " << y;
     for (int c = -80; c < 0; ++c) EXPECT_EQ(grid_map_a[c], 0) << "row -1 stays 0";
     for (int c = noise_cells; c < noise_cells + 80; ++c) EXPECT_EQ(grid_map_a[c], 0) << "row 39 stays 0";
+}
+
+// Every form the processor can run, on fields of any levels (rows -1 and 39
+// too) and random colour tables, against the per-pixel form. The field holds
+// exactly the bytes the drawing may read (rows -1 to 39 and the one cell after
+// them), and the rows around the 160 drawn ones must stay untouched.
+TEST(NoiseScreenForms, EveryFormMatchesThePlainInterpolation) {
+    using Form = void (*)(uint16_t*, const uint8_t*, const uint16_t*, const uint16_t*);
+    struct Named {
+        const char* name;
+        Form form;
+    };
+    std::vector<Named> forms = {{"plain", noise_screen_plain}};
+#if defined(__x86_64__) || defined(__i386__)
+    if (kernel_best_level() == KernelLevel::avx2) forms.push_back({"avx2", noise_screen_avx2});
+    if (noise_screen_avx512_available()) forms.push_back({"avx512", noise_screen_avx512});
+#endif
+    std::mt19937 rng(1234);
+    for (int trial = 0; trial < 6; ++trial) {
+        std::vector<uint8_t> field(41 * 80 + 1);
+        for (auto& f : field) f = static_cast<uint8_t>(rng());
+        if (trial == 1) std::fill(field.begin(), field.end(), 255);   // the largest sums
+        if (trial == 2)
+            for (size_t i = 0; i < field.size(); ++i) field[i] = i % 2 ? 255 : 0;   // steepest steps
+        std::vector<uint16_t> bright(256), dim(256);
+        for (auto& e : bright) e = static_cast<uint16_t>(rng());
+        for (auto& e : dim) e = static_cast<uint16_t>(rng());
+        for (const Named& f : forms) {
+            std::vector<uint16_t> frame(162 * 320, 0x5A5A);
+            f.form(frame.data() + 320, field.data(), bright.data(), dim.data());
+            for (int y = 0; y < 160; ++y)
+                for (int x = 0; x < 320; ++x) {
+                    const int level = reference_level(field.data(), x, y);
+                    const uint16_t want = y % 2 ? dim[level] : bright[level];
+                    ASSERT_EQ(frame[(y + 1) * 320 + x], want)
+                        << f.name << " trial " << trial << " at (" << x << ", " << y << ")";
+                }
+            for (int x = 0; x < 320; ++x) {
+                ASSERT_EQ(frame[x], 0x5A5A) << f.name << ": row above written";
+                ASSERT_EQ(frame[161 * 320 + x], 0x5A5A) << f.name << ": row below written";
+            }
+        }
+    }
+}
+
+// The block form of the generator gives the single-step sequence, whatever
+// the count (the four-at-a-time rounds and the tail) and wherever it starts.
+TEST(RandomNumbers, BlocksFollowTheSingleSequence) {
+    random_restart();
+    for (int count : {0, 1, 3, 4, 7, 3120}) {
+        const uint32_t start = random_state;
+        std::vector<uint16_t> block(static_cast<size_t>(count) + 1, 0xFFFF);
+        random_numbers(block.data(), count);
+        const uint32_t after = random_state;
+        random_state = start;
+        for (int i = 0; i < count; ++i) ASSERT_EQ(block[i], random_number()) << "count " << count << ", " << i;
+        EXPECT_EQ(block[count], 0xFFFF) << "only count numbers written";
+        EXPECT_EQ(random_state, after) << "the state moves on by count steps";
+        random_number();   // start the next count somewhere else
+    }
 }
 
 }  // namespace
