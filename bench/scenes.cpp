@@ -18,8 +18,11 @@
 #include "platform/host/headless_host.h"
 #include "platform/host/host.h"
 #include "platform/scanout.h"
+#include "raster/kernels.h"
 #include "raster/palette.h"
 #include "scenes/closing.h"
+#include "scenes/noise.h"
+#include "scenes/noise_forms.h"
 #include "scenes/scenes.h"
 #include "video/display_modes.h"
 #include "video/geometry.h"
@@ -189,9 +192,38 @@ void BM_closing_step(benchmark::State& state) {
     report(state, t0, n);
 }
 
+// The static alone (make_noise plus the noise screen, no present) in each
+// form the processor has: 0 plain, 1 AVX2, 2 AVX-512. Where a form is
+// missing the benchmark says so and measures nothing.
+void BM_noise_screen(benchmark::State& state) {
+    show();
+    using Form = void (*)(uint16_t*, const uint8_t*, const uint16_t*, const uint16_t*);
+    Form form = noise_screen_plain;
+#if defined(__x86_64__) || defined(__i386__)
+    if (state.range(0) == 1) form = kernel_best_level() == KernelLevel::avx2 ? noise_screen_avx2 : nullptr;
+    if (state.range(0) == 2) form = noise_screen_avx512_available() ? noise_screen_avx512 : nullptr;
+#else
+    if (state.range(0) != 0) form = nullptr;
+#endif
+    if (!form) {
+        state.SkipWithError("form not available on this processor");
+        return;
+    }
+    auto t0 = Clock::now();
+    int64_t n = 0;
+    for (auto _ : state) {
+        make_noise(grid_map_a, grid_map_b, 64);
+        form(work_frame + noise_top_row * 320, grid_map_a - noise_columns, palette_bright, palette_dim);
+        benchmark::ClobberMemory();
+        ++n;
+    }
+    report(state, t0, n);
+}
+
 }  // namespace
 
 BENCHMARK(BM_memcpy_frame);
+BENCHMARK(BM_noise_screen)->ArgName("form")->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK(BM_scene_frame)
     ->ArgNames({"order", "row"})
     ->Args({0, 40})->Args({1, 40})->Args({2, 40})->Args({3, 40})->Args({4, 8})->Args({4, 20})

@@ -10,6 +10,8 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 
+#include <cstring>
+
 #include "scenes/noise.h"
 #include "scenes/noise_forms.h"
 
@@ -40,11 +42,26 @@ inline void mix_rows(uint32_t* pairs, const uint8_t* upper, const uint8_t* lower
     }
 }
 
-// The 320 levels of one pixel row from the 80 pairs.
-inline void row_levels(uint8_t* levels, const uint32_t* pairs) {
+// Four pixels from the colour table at four levels held in bytes of l.
+inline uint64_t look_up4(const uint16_t* table, uint64_t l) {
+    return uint64_t(table[l & 0xFF]) | uint64_t(table[(l >> 8) & 0xFF]) << 16 |
+           uint64_t(table[(l >> 16) & 0xFF]) << 32 | uint64_t(table[(l >> 24) & 0xFF]) << 48;
+}
+
+inline void look_up8(uint16_t* out, const uint16_t* table, uint64_t l) {
+    const uint64_t a = look_up4(table, l), b = look_up4(table, l >> 32);
+    std::memcpy(out, &a, 8);
+    std::memcpy(out + 4, &b, 8);
+}
+
+// One pixel row from the 80 pairs: 32 levels at a time in a vector, taken
+// out of the register (not through memory, where the narrow reloads of a
+// wide store would wait) and looked up in the colour table.
+inline void draw_row(uint16_t* row, const uint32_t* pairs, const uint16_t* table) {
     const __m256i weights = _mm256_setr_epi16(4, 0, 3, 1, 2, 2, 1, 3, 4, 0, 3, 1, 2, 2, 1, 3);
     const __m256i first = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
     const __m256i second = _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3);
+    const __m256i cell_order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
     for (int32_t c = 0; c < noise_columns; c += 8) {
         const __m256i eight = _mm256_load_si256(reinterpret_cast<const __m256i*>(pairs + c));
         const __m256i upper = _mm256_permute2x128_si256(eight, eight, 0x11);
@@ -52,21 +69,16 @@ inline void row_levels(uint8_t* levels, const uint32_t* pairs) {
         const __m256i l1 = _mm256_srli_epi32(_mm256_madd_epi16(_mm256_permutevar8x32_epi32(eight, second), weights), 4);
         const __m256i l2 = _mm256_srli_epi32(_mm256_madd_epi16(_mm256_permutevar8x32_epi32(upper, first), weights), 4);
         const __m256i l3 = _mm256_srli_epi32(_mm256_madd_epi16(_mm256_permutevar8x32_epi32(upper, second), weights), 4);
-        // packs interleave 128-bit halves: bytes come out as l0a l1a l2a l3a l0b l1b l2b l3b
-        const __m256i words01 = _mm256_packus_epi32(l0, l1);
-        const __m256i words23 = _mm256_packus_epi32(l2, l3);
-        const __m256i bytes = _mm256_packus_epi16(words01, words23);
-        const __m256i ordered = _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(levels + 4 * c), ordered);
-    }
-}
-
-inline void lookup_row(uint16_t* row, const uint8_t* levels, const uint16_t* table) {
-    for (int32_t p = 0; p < 4 * noise_columns; p += 4) {
-        row[p] = table[levels[p]];
-        row[p + 1] = table[levels[p + 1]];
-        row[p + 2] = table[levels[p + 2]];
-        row[p + 3] = table[levels[p + 3]];
+        // The packs work per 128-bit half: the bytes come out as cells
+        // c, c+2, c+4, c+6, c+1, c+3, c+5, c+7, four levels each.
+        const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(l0, l1), _mm256_packus_epi32(l2, l3));
+        const __m256i levels = _mm256_permutevar8x32_epi32(bytes, cell_order);
+        const __m128i low = _mm256_castsi256_si128(levels), high = _mm256_extracti128_si256(levels, 1);
+        uint16_t* out = row + 4 * c;
+        look_up8(out, table, uint64_t(_mm_cvtsi128_si64(low)));
+        look_up8(out + 8, table, uint64_t(_mm_extract_epi64(low, 1)));
+        look_up8(out + 16, table, uint64_t(_mm_cvtsi128_si64(high)));
+        look_up8(out + 24, table, uint64_t(_mm_extract_epi64(high, 1)));
     }
 }
 
@@ -75,15 +87,13 @@ inline void lookup_row(uint16_t* row, const uint8_t* levels, const uint16_t* tab
 void noise_screen_avx2(uint16_t* target, const uint8_t* field, const uint16_t* bright,
                        const uint16_t* dim) {
     alignas(32) uint32_t pairs[noise_columns];
-    alignas(32) uint8_t levels[4 * noise_columns];
     for (int32_t i = 0; i < noise_block_rows; ++i) {
         const uint8_t* upper = field + i * noise_columns;
         const uint8_t* lower = upper + noise_columns;
         uint16_t* block = target + 4 * i * frame_width;
         for (int32_t k = 0; k < 4; ++k) {
             mix_rows(pairs, upper, lower, k);
-            row_levels(levels, pairs);
-            lookup_row(block + k * frame_width, levels, (k & 1) ? dim : bright);
+            draw_row(block + k * frame_width, pairs, (k & 1) ? dim : bright);
         }
     }
 }
