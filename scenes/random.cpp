@@ -1,41 +1,38 @@
 #include "scenes/random.h"
 
+#include "raster/kernels.h"
+#include "scenes/random_forms.h"
+
 namespace {
 
-// n steps of the generator in one: state * multiplier^n + increment * (1 +
-// multiplier + ... + multiplier^(n-1)), all modulo 2^32.
-struct Jump {
-    uint32_t multiplier, increment;
-};
-constexpr Jump jump(int32_t n) {
-    Jump j{1, 0};
-    for (int32_t i = 0; i < n; ++i)
-        j = {j.multiplier * random_multiplier, j.increment * random_multiplier + random_increment};
-    return j;
-}
-constexpr Jump jump1 = jump(1), jump2 = jump(2), jump3 = jump(3), jump4 = jump(4);
+constexpr RandomJump jump1 = random_jump(1), jump2 = random_jump(2), jump3 = random_jump(3),
+                     jump4 = random_jump(4);
 
 inline uint16_t output(uint32_t state) { return static_cast<uint16_t>((state >> 16) & 0x7FFF); }
 
 }  // namespace
 
 void random_numbers(uint16_t* out, int32_t count) {
-    // Four states from the same one each round: four short multiply chains
-    // in place of one long one.
     uint32_t s = random_state;
     int32_t i = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (kernel_level() == KernelLevel::avx2) {
+        s = random_numbers_avx2(out, count / 16, s);
+        i = count / 16 * 16;
+    }
+#endif
+    // Four states from the same one each round: four short multiply chains
+    // in place of one long one.
     for (; i + 4 <= count; i += 4) {
-        const uint32_t s1 = s * jump1.multiplier + jump1.increment;
-        const uint32_t s2 = s * jump2.multiplier + jump2.increment;
-        const uint32_t s3 = s * jump3.multiplier + jump3.increment;
-        s = s * jump4.multiplier + jump4.increment;
+        const uint32_t s1 = jump1.apply(s), s2 = jump2.apply(s), s3 = jump3.apply(s);
+        s = jump4.apply(s);
         out[i] = output(s1);
         out[i + 1] = output(s2);
         out[i + 2] = output(s3);
         out[i + 3] = output(s);
     }
     for (; i < count; ++i) {
-        s = s * random_multiplier + random_increment;
+        s = jump1.apply(s);
         out[i] = output(s);
     }
     random_state = s;

@@ -157,21 +157,28 @@ TEST(NoiseScreenForms, EveryFormMatchesThePlainInterpolation) {
     }
 }
 
-// The block form of the generator gives the single-step sequence, whatever
-// the count (the four-at-a-time rounds and the tail) and wherever it starts.
+// The block forms of the generator (plain four at a time, and sixteen at a
+// time where the processor has AVX2) give the single-step sequence, whatever
+// the count (whole rounds, tails, both) and wherever it starts.
 TEST(RandomNumbers, BlocksFollowTheSingleSequence) {
-    random_restart();
-    for (int count : {0, 1, 3, 4, 7, 3120}) {
-        const uint32_t start = random_state;
-        std::vector<uint16_t> block(static_cast<size_t>(count) + 1, 0xFFFF);
-        random_numbers(block.data(), count);
-        const uint32_t after = random_state;
-        random_state = start;
-        for (int i = 0; i < count; ++i) ASSERT_EQ(block[i], random_number()) << "count " << count << ", " << i;
-        EXPECT_EQ(block[count], 0xFFFF) << "only count numbers written";
-        EXPECT_EQ(random_state, after) << "the state moves on by count steps";
-        random_number();   // start the next count somewhere else
+    for (KernelLevel level : {KernelLevel::plain, kernel_best_level()}) {
+        kernel_force_level(level);
+        random_restart();
+        for (int count : {0, 1, 3, 4, 7, 16, 35, 3120}) {
+            const uint32_t start = random_state;
+            std::vector<uint16_t> block(static_cast<size_t>(count) + 1, 0xFFFF);
+            random_numbers(block.data(), count);
+            const uint32_t after = random_state;
+            random_state = start;
+            for (int i = 0; i < count; ++i)
+                ASSERT_EQ(block[i], random_number())
+                    << kernel_level_name(level) << " count " << count << ", " << i;
+            EXPECT_EQ(block[count], 0xFFFF) << "only count numbers written";
+            EXPECT_EQ(random_state, after) << "the state moves on by count steps";
+            random_number();   // start the next count somewhere else
+        }
     }
+    kernel_force_level(kernel_best_level());
 }
 
 }  // namespace
