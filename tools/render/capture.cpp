@@ -12,6 +12,7 @@
 #include "platform/host/host.h"
 #include "platform/music_kit.h"
 #include "tools/render/frame_timing.h"
+#include "tools/render/interrupt.h"
 #include "video/display_modes.h"
 
 namespace {
@@ -30,6 +31,7 @@ struct Capture {
     int64_t samples = 0;
     ScanoutPicture picture;
     std::vector<float> audio;
+    uint32_t refreshes_seen = 0;
 };
 
 Capture capture;
@@ -39,8 +41,14 @@ void fail(const std::string& message) {
     capture.sinks.fail(capture.sinks.context, message);
 }
 
-void take_frame() {
-    scanout_picture(capture.picture);
+// The monitor's hook was added at start-up, before ours, so a refresh counted
+// since our last call happened at this very service point, after the
+// program's last store: the picture it showed is the scan-out of now, and
+// scanning out again would give the same pixels.
+void take_frame(bool monitor_fresh) {
+    if (!monitor_fresh ||
+        !headless_last_picture(&capture.picture.pixels, &capture.picture.width, &capture.picture.height))
+        scanout_picture(capture.picture);
     std::string error;
     if (!capture.sinks.frame(capture.sinks.context, capture.next_frame, capture.picture, &error)) fail(error);
     ++capture.next_frame;
@@ -63,11 +71,15 @@ void take_audio() {
 
 void capture_hook(ServicePoint) {
     if (!capture.running) return;
+    if (capture_interrupted()) fail("interrupted; nothing was written");
     const double now = host_time_seconds();
     const int fps = capture.settings.fps;
     bool moved = false;
+    const uint32_t refreshes = monitor_refresh_count();
+    bool monitor_fresh = refreshes != capture.refreshes_seen;
+    capture.refreshes_seen = refreshes;
     while (frame_time(capture.next_frame, fps) < now - time_slack) {
-        take_frame();
+        take_frame(monitor_fresh);
         moved = true;
     }
     while (capture.next_audio < capture.next_frame && frame_time(capture.next_audio + 1, fps) <= now + time_slack)
@@ -89,6 +101,7 @@ CaptureResult capture_run(const CaptureSettings& settings, const CaptureSinks& s
     capture.settings = settings;
     capture.sinks = sinks;
     capture.next_frame = capture.next_audio = capture.samples = 0;
+    capture.refreshes_seen = monitor_refresh_count();
 
     setenv("ZL_HOST", "headless", 1);
     unsetenv("ZL_KEYS");

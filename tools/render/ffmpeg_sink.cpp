@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "tools/render/output_files.h"
+#include "tools/render/interrupt.h"
 #include "tools/render/wav_writer.h"
 
 extern char** environ;
@@ -20,9 +21,11 @@ extern char** environ;
 namespace {
 
 constexpr int audio_input_fd = 3;
-// Frames queued for ffmpeg before the capture waits for it.
-constexpr size_t frames_ahead = 3;
-constexpr size_t audio_ahead = 1 << 20;
+// Bytes queued for ffmpeg before the capture waits for it. ffmpeg may ask
+// for some sound ahead of the picture it is reading; the queue of frames
+// lets the capture go on until that sound exists.
+constexpr size_t video_ahead = 256u << 20;
+constexpr size_t audio_ahead = 1u << 20;
 
 bool ends_with_mp4(const std::string& path) {
     if (path.size() < 4) return false;
@@ -47,7 +50,7 @@ bool pump(FfmpegSink* sink, size_t video_limit, size_t audio_limit, std::string*
         if (video_left > 0) fds[count++] = {sink->video_fd, POLLOUT, 0};
         if (audio_left > 0) fds[count++] = {sink->audio_fd, POLLOUT, 0};
         if (::poll(fds, static_cast<nfds_t>(count), -1) < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR && !capture_interrupted()) continue;
             *error = std::string("waiting for ffmpeg: ") + std::strerror(errno);
             return false;
         }
@@ -159,9 +162,12 @@ std::string find_in_path(const std::string& name) {
 std::vector<std::string> ffmpeg_arguments(const FfmpegSink& sink, int input_audio_fd) {
     std::vector<std::string> a = {
         "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
+        // Both inputs are fully described: no reading ahead to learn them.
+        "-probesize", "32", "-analyzeduration", "0",
         "-f", "rawvideo", "-pix_fmt", "bgr0",
         "-video_size", std::to_string(sink.width) + "x" + std::to_string(sink.height),
         "-framerate", std::to_string(sink.fps), "-i", "pipe:0",
+        "-probesize", "32", "-analyzeduration", "0",
         "-f", "s16le", "-ar", std::to_string(sink.rate), "-ac", "2",
         "-i", "pipe:" + std::to_string(input_audio_fd),
         "-map", "0:v", "-map", "1:a"};
@@ -221,7 +227,7 @@ bool ffmpeg_frame(FfmpegSink* sink, const ScanoutPicture& picture, std::string* 
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(out);
     sink->video_pending.insert(sink->video_pending.end(), bytes,
                                bytes + static_cast<size_t>(sink->width) * sink->height * 4);
-    return pump(sink, frames_ahead * static_cast<size_t>(sink->width) * sink->height * 4, audio_ahead, error);
+    return pump(sink, video_ahead, audio_ahead, error);
 }
 
 bool ffmpeg_audio(FfmpegSink* sink, const float* stereo, size_t frames, std::string* error) {
@@ -230,7 +236,7 @@ bool ffmpeg_audio(FfmpegSink* sink, const float* stereo, size_t frames, std::str
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(pcm.data());
     sink->audio_pending.insert(sink->audio_pending.end(), bytes, bytes + pcm.size() * sizeof(int16_t));
     if (sink->pid == 0) return true;
-    return pump(sink, frames_ahead * static_cast<size_t>(sink->width) * sink->height * 4, audio_ahead, error);
+    return pump(sink, video_ahead, audio_ahead, error);
 }
 
 bool ffmpeg_finish(FfmpegSink* sink, std::string* error) {

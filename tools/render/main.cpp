@@ -15,6 +15,7 @@
 #include "tools/render/capture.h"
 #include "tools/render/console_capture.h"
 #include "tools/render/ffmpeg_sink.h"
+#include "tools/render/interrupt.h"
 #include "tools/render/output_files.h"
 #include "tools/render/png_frames.h"
 #include "tools/render/progress.h"
@@ -104,6 +105,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     outputs_install_cleanup();
+    capture_catch_interrupts();
 
     // Output paths are taken from where the tool was started.
     const std::string png_dir = absolute_path(options.png_dir);
