@@ -39,52 +39,54 @@ std::string stopped_message(const FfmpegSink* sink) {
            " was not written";
 }
 
-// Writes queued bytes until no more than the limits are left queued.
-bool pump(FfmpegSink* sink, size_t video_limit, size_t audio_limit, std::string* error) {
-    for (;;) {
-        const size_t video_left = sink->video_pending.size() - sink->video_sent;
-        const size_t audio_left = sink->audio_pending.size() - sink->audio_sent;
-        if (video_left <= video_limit && audio_left <= audio_limit) break;
-        pollfd fds[2];
-        int count = 0;
-        if (video_left > 0) fds[count++] = {sink->video_fd, POLLOUT, 0};
-        if (audio_left > 0) fds[count++] = {sink->audio_fd, POLLOUT, 0};
-        if (::poll(fds, static_cast<nfds_t>(count), -1) < 0) {
-            if (errno == EINTR && !capture_interrupted()) continue;
-            *error = std::string("waiting for ffmpeg: ") + std::strerror(errno);
+// Waits until ffmpeg takes bytes from either queue, and writes what it takes.
+bool step(FfmpegSink* sink, std::string* error) {
+    const size_t video_left = sink->video_fd >= 0 ? sink->video_pending.size() - sink->video_sent : 0;
+    const size_t audio_left = sink->audio_fd >= 0 ? sink->audio_pending.size() - sink->audio_sent : 0;
+    pollfd fds[2];
+    int count = 0;
+    if (video_left > 0) fds[count++] = {sink->video_fd, POLLOUT, 0};
+    if (audio_left > 0) fds[count++] = {sink->audio_fd, POLLOUT, 0};
+    if (count == 0) return true;
+    if (::poll(fds, static_cast<nfds_t>(count), -1) < 0) {
+        if (errno == EINTR && !capture_interrupted()) return true;
+        *error = errno == EINTR ? std::string("interrupted; nothing was written")
+                                : std::string("waiting for ffmpeg: ") + std::strerror(errno);
+        return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (fds[i].revents & (POLLERR | POLLHUP | POLLNVAL)) {
+            *error = stopped_message(sink);
             return false;
         }
-        for (int i = 0; i < count; ++i) {
-            if (fds[i].revents & (POLLERR | POLLHUP | POLLNVAL)) {
-                *error = stopped_message(sink);
-                return false;
-            }
-            if (!(fds[i].revents & POLLOUT)) continue;
-            const bool video = fds[i].fd == sink->video_fd;
-            std::vector<uint8_t>& pending = video ? sink->video_pending : sink->audio_pending;
-            size_t& sent = video ? sink->video_sent : sink->audio_sent;
-            ssize_t done = ::write(fds[i].fd, pending.data() + sent, pending.size() - sent);
-            if (done < 0) {
-                if (errno == EAGAIN || errno == EINTR) continue;
-                *error = errno == EPIPE ? stopped_message(sink)
-                                        : std::string("writing to ffmpeg: ") + std::strerror(errno);
-                return false;
-            }
-            sent += static_cast<size_t>(done);
-            if (sent == pending.size()) {
-                pending.clear();
-                sent = 0;
-            }
+        if (!(fds[i].revents & POLLOUT)) continue;
+        const bool video = fds[i].fd == sink->video_fd;
+        std::vector<uint8_t>& pending = video ? sink->video_pending : sink->audio_pending;
+        size_t& sent = video ? sink->video_sent : sink->audio_sent;
+        ssize_t done = ::write(fds[i].fd, pending.data() + sent, pending.size() - sent);
+        if (done < 0) {
+            if (errno == EAGAIN || errno == EINTR) continue;
+            *error = errno == EPIPE ? stopped_message(sink) : std::string("writing to ffmpeg: ") + std::strerror(errno);
+            return false;
+        }
+        sent += static_cast<size_t>(done);
+        if (sent == pending.size()) {
+            pending.clear();
+            sent = 0;
+        } else if (sent > (8u << 20)) {
+            // Keep the queue from growing at its front.
+            pending.erase(pending.begin(), pending.begin() + static_cast<ptrdiff_t>(sent));
+            sent = 0;
         }
     }
-    // Keep the queues from growing without bound at their front.
-    for (auto [pending, sent] : {std::pair{&sink->video_pending, &sink->video_sent},
-                                 std::pair{&sink->audio_pending, &sink->audio_sent}}) {
-        if (*sent > (8u << 20)) {
-            pending->erase(pending->begin(), pending->begin() + static_cast<ptrdiff_t>(*sent));
-            *sent = 0;
-        }
-    }
+    return true;
+}
+
+// Writes queued bytes until no more than the limits are left queued.
+bool pump(FfmpegSink* sink, size_t video_limit, size_t audio_limit, std::string* error) {
+    while (sink->video_pending.size() - sink->video_sent > video_limit ||
+           sink->audio_pending.size() - sink->audio_sent > audio_limit)
+        if (!step(sink, error)) return false;
     return true;
 }
 
@@ -244,9 +246,23 @@ bool ffmpeg_finish(FfmpegSink* sink, std::string* error) {
         *error = "no frame was captured; " + sink->target + " was not written";
         return false;
     }
-    bool ok = pump(sink, 0, 0, error);
-    ::close(sink->video_fd);
-    ::close(sink->audio_fd);
+    // Each pipe is closed as soon as its queue is empty: ffmpeg may wait for
+    // the end of the picture before it takes the rest of the sound.
+    bool ok = true;
+    while (ok && (sink->video_fd >= 0 || sink->audio_fd >= 0)) {
+        if (sink->video_fd >= 0 && sink->video_pending.size() == sink->video_sent) {
+            ::close(sink->video_fd);
+            sink->video_fd = -1;
+        }
+        if (sink->audio_fd >= 0 && sink->audio_pending.size() == sink->audio_sent) {
+            ::close(sink->audio_fd);
+            sink->audio_fd = -1;
+        }
+        if (sink->video_fd < 0 && sink->audio_fd < 0) break;
+        ok = step(sink, error);
+    }
+    if (sink->video_fd >= 0) ::close(sink->video_fd);
+    if (sink->audio_fd >= 0) ::close(sink->audio_fd);
     sink->video_fd = sink->audio_fd = -1;
     int status = 0;
     while (::waitpid(sink->pid, &status, 0) < 0 && errno == EINTR) {
