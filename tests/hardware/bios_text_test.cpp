@@ -29,7 +29,9 @@ TEST_F(BiosText, FontLoadsGiveTwentyFiveTwentyEightAndFiftyRows) {
         // Block 0 of plane 2 holds the font of that height: the full block's
         // last line is lit, the line after it is not.
         EXPECT_EQ(vga_state.planes[2][219 * 32 + c.height - 1], 0xFF);
-        if (c.height < 32) EXPECT_EQ(vga_state.planes[2][219 * 32 + c.height], 0x00);
+        if (c.height < 32) {
+            EXPECT_EQ(vga_state.planes[2][219 * 32 + c.height], 0x00);
+        }
     }
 }
 

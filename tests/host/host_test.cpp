@@ -167,7 +167,9 @@ TEST(ScanCodes, TerminalCharacters) {
     for (const Case& c : cases) {
         bool shift = !c.shift;
         EXPECT_EQ(set1_code_of_terminal_char(c.ch, &shift), c.code) << int(c.ch);
-        if (c.code) EXPECT_EQ(shift, c.shift) << int(c.ch);
+        if (c.code) {
+            EXPECT_EQ(shift, c.shift) << int(c.ch);
+        }
     }
 }
 
