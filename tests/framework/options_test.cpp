@@ -40,7 +40,7 @@ protected:
 std::string padded(const std::string& line) { return line + std::string(76 - line.size(), ' ') + "\n"; }
 
 const std::string help_block =
-    "\n" + padded("        <-p#> : Music player (0-Midas,1-IMS)") +
+    std::string("\n") + padded("        <-p#> : Music player (0-Midas,1-IMS)") +
     padded("        <-c#> : Sound card manual configuration (0-No,1-Yes)") +
     padded("        <-v#> : Volume (0..63)") + padded("        <-x#> : X resolution") +
     padded("        <-y#> : Y resolution") +

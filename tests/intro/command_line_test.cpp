@@ -16,7 +16,7 @@ const std::string hint = fe + " Try /? at commandline for extended ops!\n";
 std::string pad67(const std::string& s) { return s + std::string(67 - s.size(), ' ') + "\n"; }
 
 const std::string help_block =
-    "\n" + pad67("        <-c>  : Sound card manual configuration") + pad67("        <-m#> : Video mode") +
+    std::string("\n") + pad67("        <-c>  : Sound card manual configuration") + pad67("        <-m#> : Video mode") +
     pad67("                   3 - Vesa 2.0 320x400x16 TV Mode (default)") +
     pad67("                   0 - Vesa 2.0 320x200x16") +
     pad67("                   5 - Vesa 2.0 320x400x16 Cinamascope") +
