@@ -60,11 +60,10 @@ void keyed_row16_sse2(uint16_t* destination, const uint16_t* source, int32_t cou
 
 KeyedRow16 keyed_row16_form() {
 #if ZL_KEYED_X86
-    switch (kernel_level()) {
-    case KernelLevel::avx2: return keyed_row16_avx2;
-    case KernelLevel::sse2: return keyed_row16_sse2;
-    case KernelLevel::plain: break;
-    }
+    // Every x86 level above plain has SSE2, including any added between sse2 and avx2.
+    const KernelLevel level = kernel_level();
+    if (level == KernelLevel::avx2) return keyed_row16_avx2;
+    if (level != KernelLevel::plain) return keyed_row16_sse2;
 #endif
     return keyed_row16_swar;
 }
