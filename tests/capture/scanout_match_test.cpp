@@ -1,0 +1,81 @@
+// The capture's PNG frames against the show run here, in this process, on
+// the headless host: frame n must be the scan-out taken when the show has
+// presented its frame n, enlarged 5 x 3 from 320 x 400. (One show per
+// process: this is the only test here that runs the intro in-process.)
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "driver/intro.h"
+#include "platform/cpu.h"
+#include "platform/host/headless_host.h"
+#include "platform/host/host.h"
+#include "platform/music_kit.h"
+#include "platform/scanout.h"
+#include "tests/capture/support.h"
+
+namespace {
+
+constexpr int fps = 20;
+const int chosen[] = {0, 7, 25, 44, 59};
+std::map<int, ScanoutPicture> fresh;
+int frames_presented = 0;
+
+void take(ServicePoint where) {
+    if (where != ServicePoint::frame) return;
+    for (int n : chosen)
+        if (n == frames_presented) scanout_picture(fresh[n]);
+    ++frames_presented;
+}
+
+}  // namespace
+
+TEST(CaptureFrames, EqualAFreshScanOutOfTheSameMoment) {
+    if (!content_built()) GTEST_SKIP() << "the default content or the tool is not built";
+    const std::string dir = fresh_dir();
+    ToolRun run = run_tool(render_tool(), {"--data", data_dir(), "--seconds", "3", "--fps", "20", "--png", "f"}, dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    ASSERT_EQ(chdir(data_dir().c_str()), 0);
+    setenv("ZL_HOST", "headless", 1);
+    host_open();
+    headless_set_frame_step(1.0 / fps);
+    headless_script_key(3.0, 0x01);
+    music_kit_preset.output = KitOutput::offline;
+    add_service_hook(take);
+    std::fflush(stdout);
+    FILE* quiet = std::tmpfile();
+    int saved = dup(1);
+    dup2(fileno(quiet), 1);
+    char arg0[] = "zorbalux";
+    char* argv[] = {arg0, nullptr};
+    int status = intro_main(1, argv);
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    std::fclose(quiet);
+    ASSERT_EQ(status, 0);
+    // The show moves from frame to frame, so an offset of one would show.
+    ASSERT_NE(fresh[0].pixels, fresh[7].pixels);
+
+    for (int n : chosen) {
+        const ScanoutPicture& expected = fresh[n];
+        ASSERT_EQ(expected.width, 320) << "frame " << n;
+        ASSERT_EQ(expected.height, 400) << "frame " << n;
+        Picture captured;
+        char name[32];
+        std::snprintf(name, sizeof name, "/f/frame_%06d.png", n);
+        ASSERT_TRUE(read_png(dir + name, &captured)) << name;
+        ASSERT_EQ(captured.width, 1600);
+        ASSERT_EQ(captured.height, 1200);
+        int wrong = 0;
+        for (int y = 0; y < 1200; ++y)
+            for (int x = 0; x < 1600; ++x)
+                wrong += captured.pixels[y * 1600 + x] != expected.pixels[(y / 3) * 320 + x / 5];
+        EXPECT_EQ(wrong, 0) << "frame " << n;
+    }
+}
