@@ -33,3 +33,8 @@ bool write_file_whole(const std::string& path, const std::vector<uint8_t>& bytes
 // Returns the path written, or "" with the reason in error.
 std::string screenshot_save(const std::string& directory, const uint32_t* pixels, int width, int height,
                             std::string* error);
+
+// The window's screenshot key: the picture last shown is remembered, and the
+// key writes it into the current directory, with a note on standard error.
+void screenshot_remember(const uint32_t* pixels, int width, int height);
+void screenshot_write_remembered();

@@ -10,6 +10,7 @@
 
 #include "platform/host/host_internal.h"
 #include "platform/host/scan_codes.h"
+#include "platform/host/screenshot.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ struct Window {
     int scaled_w = 0, scaled_h = 0;
     bool fullscreen = false;
     bool close_sent = false;
+    bool screenshot_key_held = false;   // F5 of Ctrl+F5: its release is not passed on either
 };
 
 Window win;
@@ -154,6 +156,12 @@ void sdl_host_pump() {
                 if (!e.key.repeat) toggle_fullscreen();
                 break;   // Alt+Enter belongs to the window, not the program
             }
+            // Ctrl+F5 writes a screenshot; the F5 press and release stay with the window.
+            if (sc == SDL_SCANCODE_F5 && (down ? (e.key.keysym.mod & KMOD_CTRL) != 0 : win.screenshot_key_held)) {
+                if (down && !e.key.repeat) screenshot_write_remembered();
+                win.screenshot_key_held = down;
+                break;
+            }
             uint8_t bytes[6];
             int n = set1_bytes_of_sdl_scancode(sc, down, bytes);
             if (n > 0) host_queue_key_event(bytes, n);
@@ -173,6 +181,7 @@ void sdl_host_show(const uint32_t* pixels, int width, int height) {
     SDL_Rect dest = letterbox(out_w, out_h);
     if (!ensure_textures(width, height, dest)) return;
     SDL_UpdateTexture(win.picture, nullptr, pixels, width * 4);
+    screenshot_remember(pixels, width, height);
     SDL_SetRenderDrawColor(win.renderer, 0, 0, 0, 255);
     if (win.scaled && SDL_SetRenderTarget(win.renderer, win.scaled) == 0) {
         SDL_RenderCopy(win.renderer, win.picture, nullptr, nullptr);
