@@ -1,7 +1,7 @@
 // Blend kernel speed at each instruction-set level, as a ratio to memcpy of
 // the bytes the kernel writes, measured in the same run ("x_memcpy"). Row
 // kernels run over a 64000-pixel frame, span kernels over 320-pixel rows
-// (scaled by 3/4 and one to one). pixman's ADD of two 320 x 200 r5g6b5
+// (stretched with step 3/4, one to one, and shrunk with steps 1.75 and 3). pixman's ADD of two 320 x 200 r5g6b5
 // images and the plain reference kernels run alongside.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
@@ -12,6 +12,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "raster/kernels.h"
@@ -31,9 +32,9 @@ struct Data {
             v->resize(kFrame + 64);
             for (uint16_t& x : *v) x = uint16_t(rng());
         }
-        src.resize(2 * kRow + 64);
+        src.resize(4 * kRow + 64);
         for (uint16_t& x : src) x = rng() % 5 == 0 ? 0 : uint16_t(rng());
-        src8.resize(2 * kRow + 64);
+        src8.resize(4 * kRow + 64);
         for (uint8_t& x : src8) x = uint8_t(rng());
         dst8.resize(kRow + 64);
     }
@@ -133,6 +134,7 @@ std::vector<Level> bench_levels() {
     std::vector<Level> list{{"reference", &kernel_table_plain}};
 #if defined(__x86_64__) || defined(__i386__)
     list.push_back({"sse2", &kernel_table_sse2});
+    if (kernel_best_level() >= KernelLevel::ssse3) list.push_back({"ssse3", &kernel_table_ssse3});
     if (kernel_best_level() == KernelLevel::avx2) list.push_back({"avx2", &kernel_table_avx2});
 #endif
     return list;
@@ -161,8 +163,10 @@ void register_all() {
             });
         }
         for (const SpanKernel& k : span_kernels()) {
-            for (uint32_t step : {0xC000u, 0x10000u}) {
-                std::string name = std::string("span/") + k.name + (step == 0x10000 ? "/one_to_one/" : "/scaled/") + level.name;
+            const std::pair<uint32_t, const char*> steps[] = {
+                {0xC000, "scaled"}, {0x10000, "one_to_one"}, {0x1C000, "shrunk175"}, {0x30000, "shrunk3"}};
+            for (auto [step, step_name] : steps) {
+                std::string name = std::string("span/") + k.name + "/" + step_name + "/" + level.name;
                 SpanCall call = k.call;
                 const KernelTable* t = level.table;
                 size_t bytes = size_t(kRow) * k.pixel_bytes;

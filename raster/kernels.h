@@ -58,7 +58,7 @@ void span_copy8_keyed(uint8_t* dst, const uint8_t* src, int32_t count, uint32_t 
 
 // The instruction-set level the kernels run at. The best one the processor
 // has is chosen at first use; tests and benchmarks may force a lower one.
-enum class KernelLevel { plain, sse2, avx2 };
+enum class KernelLevel { plain, sse2, ssse3, avx2 };
 KernelLevel kernel_level();
 KernelLevel kernel_best_level();
 // Forces a level (clamped to what the processor has); returns the level now in use.

@@ -22,6 +22,7 @@ std::atomic<int> active_level{-1};
 const KernelTable& table_of(KernelLevel level) {
 #if defined(__x86_64__) || defined(__i386__)
     if (level == KernelLevel::avx2) return kernel_table_avx2;
+    if (level == KernelLevel::ssse3) return kernel_table_ssse3;
     if (level == KernelLevel::sse2) return kernel_table_sse2;
 #endif
     return kernel_table_plain;
@@ -40,6 +41,7 @@ KernelLevel kernel_best_level() {
     static const KernelLevel best = [] {
         __builtin_cpu_init();
         if (__builtin_cpu_supports("avx2")) return KernelLevel::avx2;
+        if (__builtin_cpu_supports("ssse3")) return KernelLevel::ssse3;
         if (__builtin_cpu_supports("sse2")) return KernelLevel::sse2;
         return KernelLevel::plain;
     }();
@@ -62,6 +64,7 @@ KernelLevel kernel_level() {
 const char* kernel_level_name(KernelLevel level) {
     switch (level) {
         case KernelLevel::avx2: return "avx2";
+        case KernelLevel::ssse3: return "ssse3";
         case KernelLevel::sse2: return "sse2";
         default: return "plain";
     }

@@ -192,9 +192,8 @@ void average_565_dual_v(const uint16_t* a, const uint16_t* b, uint16_t* dst1, ui
     average_565_dual_ref(a + i, b + i, dst1 + i, dst2 + i, n - i);
 }
 
-// Span kernels: the source is sampled into a small buffer with a 48-bit
-// position (index in the upper bits, fraction in the low 16), then combined
-// with the destination a vector at a time.
+// Span kernels. Positions are 48-bit: source index in the upper bits, the
+// running fraction in the low 16.
 struct SpanPosition {
     uint64_t pos;
     uint64_t step;
@@ -231,15 +230,99 @@ inline void span_advance(SpanPosition& at) {
     }
 }
 
-template <class Pixel>
-inline void span_gather(Pixel* out, const Pixel* src, int32_t n, SpanPosition& at) {
-    int32_t k = 0;
-    if (n > 0 && at.clear) {
-        out[k++] = src[uint32_t(at.pos >> 16)];
-        span_advance(at);
+// Vector sampling of a span whose positions form a plain arithmetic series
+// (the first step of the clearing kernels is taken before). Each 128-bit lane
+// takes its pixels from a 16-byte window of the source (two windows for steps
+// up to 2) picked by a byte shuffle; the shuffle control comes from the lanes'
+// positions, kept as 32-bit integers (exact, as every index is below 65536).
+// Near the end of the span the windows are pulled back so that they end at
+// the span's last sampled pixel: nothing past it is read. Larger steps
+// (shrinking to less than half) take the fallback below.
+//
+// The span is covered by whole groups; the last group ends at the last pixel
+// and may overlap the one before it. store(at, p) combines the group of
+// source pixels p with the destination from pixel `at` on; for the last group
+// it must combine with the destination as it was before the span (so that the
+// overlapped pixels come out the same). Returns false, having done nothing,
+// where the span does not suit the vectors.
+template <class Pixel, class Store>
+inline bool span_vector(const Pixel* src, int32_t n, uint64_t pos, uint64_t step, uint64_t last, Store store) {
+    constexpr int32_t per_lane = 16 / int32_t(sizeof(Pixel));  // pixels per 128-bit lane
+    constexpr int32_t group = per_lane * V::lanes128;
+    constexpr int32_t parts = per_lane / 4;  // 32-bit position vectors per group
+    if constexpr (!V::shuffles) {
+        return false;
+    } else {
+        if (n < group || last >= 65536) return false;
+        const int32_t end = n - group;  // first pixel of the last group
+        if (step == 0x10000) {          // one to one: straight loads
+            const Pixel* from = src + uint32_t(pos >> 16);
+            for (int32_t k = 0; k < end; k += group) store(k, V::load(from + k));
+            store(end, V::load(from + end));
+            return true;
+        }
+        const int32_t window = step <= 0x10000 ? per_lane : 2 * per_lane;  // pixels per lane read
+        if (step > 0x20000 || last + 1 < uint64_t(window)) return false;
+
+        const uint64_t lane_step = uint64_t(per_lane) * step;
+        R p[parts], offsets[parts];  // positions, and their offsets from the group's first pixel
+        for (int j = 0; j < parts; ++j) offsets[j] = V::positions(uint32_t(step), per_lane, 4 * j);
+        auto place = [&](uint64_t at) {
+            pos = at;
+            const R first = V::set32(uint32_t(at));
+            for (int j = 0; j < parts; ++j) p[j] = V::add32(first, offsets[j]);
+        };
+        const uint64_t start = pos;
+        place(start);
+        const R increment = V::set32(uint32_t(group * step));
+        auto advance = [&] {
+            for (int j = 0; j < parts; ++j) p[j] = V::add32(p[j], increment);
+            pos += uint64_t(group) * step;
+        };
+        auto first_index = [&](int lane) { return (pos + uint64_t(lane) * lane_step) >> 16; };
+        // Source pixels of the group from windows starting at the given
+        // indices (the index of the lane's first pixel, or less).
+        auto sample = [&](R first, uint64_t w0, uint64_t w1) {
+            R rel[parts];
+            for (int j = 0; j < parts; ++j) rel[j] = V::sub32(V::template srli32<16>(p[j]), first);
+            R c;
+            if constexpr (sizeof(Pixel) == 2) {
+                c = V::add16(V::mullo16(V::packs32(rel[0], rel[1]), k16(0x0202)), k16(0x0100));
+            } else {
+                c = V::packus16(V::packs32(rel[0], rel[1]), V::packs32(rel[2], rel[3]));
+            }
+            R lo = V::windows(src + w0, src + w1);
+            if (window == per_lane) return V::shuffle8(lo, c);
+            R hi = V::windows(src + w0 + per_lane, src + w1 + per_lane);
+            return V::or_(V::shuffle8(lo, V::adds8(c, V::set8(0x70))),  // bytes 16-31 give 0
+                          V::shuffle8(hi, V::sub8(c, V::set8(0x10))));  // bytes 0-15 give 0
+        };
+        auto free_group = [&] {
+            return sample(V::first32(V::template srli32<16>(p[0])), first_index(0), first_index(V::lanes128 - 1));
+        };
+        auto pulled_back_group = [&] {
+            const uint64_t limit = last + 1 - uint64_t(window);
+            uint64_t w0 = first_index(0), w1 = first_index(V::lanes128 - 1);
+            w0 = w0 < limit ? w0 : limit;
+            w1 = w1 < limit ? w1 : limit;
+            return sample(V::lane_values32(uint32_t(w0), uint32_t(w1)), w0, w1);
+        };
+
+        int32_t k = 0;
+        for (; k < end && first_index(V::lanes128 - 1) + window - 1 <= last; k += group, advance())
+            store(k, free_group());
+        for (; k < end; k += group, advance()) store(k, pulled_back_group());
+        place(start + uint64_t(end) * step);
+        store(end, pulled_back_group());
+        return true;
     }
-    uint64_t pos = at.pos, step = at.step;
-    if constexpr (sizeof(Pixel) == 2) k += V::gather16(out + k, src, n - k, pos, step, at.last_index);
+}
+
+// The fallback: the source sampled one pixel at a time into a small buffer,
+// then combined a vector at a time.
+template <class Pixel>
+inline void span_gather(Pixel* out, const Pixel* src, int32_t n, uint64_t& pos, uint64_t step) {
+    int32_t k = 0;
     for (; k + 4 <= n; k += 4) {
         out[k] = src[uint32_t(pos >> 16)];
         out[k + 1] = src[uint32_t((pos + step) >> 16)];
@@ -248,111 +331,109 @@ inline void span_gather(Pixel* out, const Pixel* src, int32_t n, SpanPosition& a
         pos += 4 * step;
     }
     for (; k < n; ++k, pos += step) out[k] = src[uint32_t(pos >> 16)];
-    at.pos = pos;
 }
 
-constexpr int32_t kChunk = 256;
-
-// Runs op over the sampled source in chunks: op(dst, samples, n) handles n pixels.
-template <class Op>
-inline void span_run(uint16_t* dst, const uint16_t* src, int32_t count, SpanPosition at, Op op) {
-    alignas(32) uint16_t samples[kChunk];
+// Runs a span: op(p, d) combines a vector of source pixels with the
+// destination, rule(p, d) one pixel.
+template <class Pixel, class Op, class Rule>
+inline void span_apply(Pixel* dst, const Pixel* src, int32_t count, SpanPosition at, Op op, Rule rule) {
+    constexpr int32_t per_vector = 16 * V::lanes128 / int32_t(sizeof(Pixel));
+    if (count <= 0) return;
+    if (at.clear) {
+        dst[0] = rule(src[uint32_t(at.pos >> 16)], dst[0]);
+        span_advance(at);
+        ++dst, --count;
+    }
+    if (count >= per_vector) {
+        const R last_before = V::load(dst + count - per_vector);  // read before anything is written
+        bool done = span_vector(src, count, at.pos, at.step, at.last_index, [&](int32_t k, R p) {
+            R d = k == count - per_vector ? last_before : V::load(dst + k);
+            V::store(dst + k, op(p, d));
+        });
+        if (done) return;
+    }
+    alignas(32) Pixel samples[256];
+    uint64_t pos = at.pos;
     for (int32_t done = 0; done < count;) {
-        int32_t n = count - done < kChunk ? count - done : kChunk;
-        span_gather(samples, src, n, at);
-        op(dst + done, samples, n);
+        int32_t n = count - done < 256 ? count - done : 256;
+        span_gather(samples, src, n, pos, at.step);
+        Pixel* d = dst + done;
+        int32_t i = 0;
+        for (; i + per_vector <= n; i += per_vector) V::store(d + i, op(V::load(samples + i), V::load(d + i)));
+        for (; i < n; ++i) d[i] = rule(samples[i], d[i]);
         done += n;
     }
 }
 
-// Applies a lane rule f(p, d) to n pixels and the scalar rule g(p, d) to the tail.
-template <class F, class G>
-inline void combine(uint16_t* dst, const uint16_t* p, int32_t n, F f, G g) {
-    int32_t i = 0;
-    for (; i + N <= n; i += N) V::store(dst + i, f(V::load(p + i), V::load(dst + i)));
-    for (; i < n; ++i) dst[i] = g(p[i], dst[i]);
-}
+inline R masked(R x) { return V::and_(x, k16(kMaskM)); }
 
 void span_copy_v(uint16_t* dst, const uint16_t* src, int32_t count, uint32_t u, uint32_t s) {
-    if (count <= 0) return;
-    SpanPosition at = span_start(u, s, false, false, count);
-    if (s == 0x10000) {  // one to one: a straight copy
-        std::memcpy(dst, src + uint32_t(at.pos >> 16), size_t(count) * 2);
+    if (count > 0 && s == 0x10000) {  // one to one: a straight copy
+        std::memcpy(dst, src + (u >> 16) + 1, size_t(count) * 2);
         return;
     }
-    span_gather(dst, src, count, at);
+    span_apply(dst, src, count, span_start(u, s, false, false, count), [](R p, R) { return p; },
+               [](uint16_t p, uint16_t) { return p; });
 }
 
 void span_copy_keyed_v(uint16_t* dst, const uint16_t* src, int32_t count, uint32_t u, uint32_t s) {
-    span_run(dst, src, count, span_start(u, s, false, false, count), [](uint16_t* d, const uint16_t* p, int32_t n) {
-        combine(d, p, n, [](R x, R y) { return select_zero(x, y); },
-                [](uint16_t x, uint16_t y) { return x != 0 ? x : y; });
-    });
+    span_apply(dst, src, count, span_start(u, s, false, false, count), [](R p, R d) { return select_zero(p, d); },
+               [](uint16_t p, uint16_t d) { return p != 0 ? p : d; });
 }
 
 void span_average_v(uint16_t* dst, const uint16_t* src, int32_t count, uint32_t u, uint32_t s) {
-    span_run(dst, src, count, span_start(u, s, false, true, count), [](uint16_t* d, const uint16_t* p, int32_t n) {
-        combine(d, p, n, [](R x, R y) { return half(x, y); },
-                [](uint16_t x, uint16_t y) { return half_rule_ref(x, y); });
-    });
+    span_apply(dst, src, count, span_start(u, s, false, true, count), [](R p, R d) { return half(p, d); },
+               [](uint16_t p, uint16_t d) { return half_rule_ref(p, d); });
 }
 
 void span_add_v(uint16_t* dst, const uint16_t* src, int32_t count, uint32_t u, uint32_t s) {
-    span_run(dst, src, count, span_start(u, s, false, true, count), [](uint16_t* d, const uint16_t* p, int32_t n) {
-        combine(d, p, n, [](R x, R y) { return add_fill1f(V::and_(x, k16(kMaskM)), V::and_(y, k16(kMaskM))); },
-                [](uint16_t x, uint16_t y) { return add_rule_ref(x & kMaskM, y & kMaskM, 0x1F); });
-    });
+    span_apply(dst, src, count, span_start(u, s, false, true, count),
+               [](R p, R d) { return add_fill1f(masked(p), masked(d)); },
+               [](uint16_t p, uint16_t d) { return add_rule_ref(p & kMaskM, d & kMaskM, 0x1F); });
 }
 
 void span_add_colour_v(uint16_t* dst, const uint16_t* src, int32_t count, uint32_t u, uint32_t s,
                        uint16_t colour) {
-    span_run(dst, src, count, span_start(u, s, true, false, count), [colour](uint16_t* d, const uint16_t* p, int32_t n) {
-        const R cm = k16(colour & kMaskM);
-        int32_t i = 0;
-        for (; i + N <= n; i += N) V::store(d + i, add_fill1f(V::and_(V::load(p + i), k16(kMaskM)), cm));
-        for (; i < n; ++i) d[i] = add_rule_ref(p[i] & kMaskM, colour & kMaskM, 0x1F);
-    });
+    const R cm = k16(colour & kMaskM);
+    span_apply(dst, src, count, span_start(u, s, true, false, count),
+               [cm](R p, R) { return add_fill1f(masked(p), cm); },
+               [colour](uint16_t p, uint16_t) { return add_rule_ref(p & kMaskM, colour & kMaskM, 0x1F); });
 }
 
 void span_subtract_colour_v(uint16_t* dst, const uint16_t* src, int32_t count, uint32_t u, uint32_t s,
                             uint16_t colour) {
-    span_run(dst, src, count, span_start(u, s, true, false, count), [colour](uint16_t* d, const uint16_t* p, int32_t n) {
-        const R cm = k16(colour & kMaskM), cms = k16((colour & kMaskM) ^ 0x8000);
-        int32_t i = 0;
-        for (; i + N <= n; i += N) V::store(d + i, bsub<false>(V::load(p + i), cm, cms));
-        for (; i < n; ++i) d[i] = bsub_rule_ref(p[i], colour, BorrowKeep::open);
-    });
+    const R cm = k16(colour & kMaskM), cms = k16((colour & kMaskM) ^ 0x8000);
+    span_apply(dst, src, count, span_start(u, s, true, false, count),
+               [cm, cms](R p, R) { return bsub<false>(p, cm, cms); },
+               [colour](uint16_t p, uint16_t) { return bsub_rule_ref(p, colour, BorrowKeep::open); });
 }
 
 void span_subtract_colour_add_v(uint16_t* dst, const uint16_t* src, int32_t count, uint32_t u, uint32_t s,
                                 uint16_t colour) {
-    span_run(dst, src, count, span_start(u, s, false, true, count), [colour](uint16_t* d, const uint16_t* p, int32_t n) {
-        const R cm = k16(colour & kMaskM), cms = k16((colour & kMaskM) ^ 0x8000), m = k16(kMaskM);
-        combine(d, p, n,
-                [&](R x, R y) { return add_fill1f(V::and_(bsub<false>(x, cm, cms), m), V::and_(y, m)); },
-                [colour](uint16_t x, uint16_t y) {
-                    return add_rule_ref(bsub_rule_ref(x, colour, BorrowKeep::open) & kMaskM, y & kMaskM, 0x1F);
-                });
-    });
+    const R cm = k16(colour & kMaskM), cms = k16((colour & kMaskM) ^ 0x8000);
+    span_apply(dst, src, count, span_start(u, s, false, true, count),
+               [cm, cms](R p, R d) { return add_fill1f(masked(bsub<false>(p, cm, cms)), masked(d)); },
+               [colour](uint16_t p, uint16_t d) {
+                   return add_rule_ref(bsub_rule_ref(p, colour, BorrowKeep::open) & kMaskM, d & kMaskM, 0x1F);
+               });
 }
 
 void span_copy8_v(uint8_t* dst, const uint8_t* src, int32_t count, uint32_t u, uint32_t s) {
-    if (count <= 0) return;
-    SpanPosition at = span_start(u, s, false, false, count);
-    if (s == 0x10000) {
-        std::memcpy(dst, src + uint32_t(at.pos >> 16), size_t(count));
+    if (count > 0 && s == 0x10000) {
+        std::memcpy(dst, src + (u >> 16) + 1, size_t(count));
         return;
     }
-    span_gather(dst, src, count, at);
+    span_apply(dst, src, count, span_start(u, s, false, false, count), [](R p, R) { return p; },
+                [](uint8_t p, uint8_t) { return p; });
 }
 
 void span_copy8_keyed_v(uint8_t* dst, const uint8_t* src, int32_t count, uint32_t u, uint32_t s) {
-    SpanPosition at = span_start(u, s, false, false, count);
-    uint64_t pos = at.pos;
-    for (int32_t k = 0; k < count; ++k, pos += s) {
-        uint8_t p = src[uint32_t(pos >> 16)];
-        dst[k] = p != 0 ? p : dst[k];
-    }
+    span_apply(dst, src, count, span_start(u, s, false, false, count),
+                [](R p, R d) {
+                    R z = V::cmpeq8(p, V::zero());
+                    return V::or_(V::and_(z, d), V::andnot(z, p));
+                },
+                [](uint8_t p, uint8_t d) { return p != 0 ? p : d; });
 }
 
 // blur4 feeds each updated pixel into the next, so it stays a plain loop.

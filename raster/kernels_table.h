@@ -32,6 +32,7 @@ struct KernelTable {
 extern const KernelTable kernel_table_plain;
 #if defined(__x86_64__) || defined(__i386__)
 extern const KernelTable kernel_table_sse2;
+extern const KernelTable kernel_table_ssse3;
 extern const KernelTable kernel_table_avx2;
 #endif
 

@@ -18,6 +18,7 @@ protected:
 std::vector<KernelLevel> levels() {
     std::vector<KernelLevel> list{KernelLevel::plain};
     if (kernel_best_level() >= KernelLevel::sse2) list.push_back(KernelLevel::sse2);
+    if (kernel_best_level() >= KernelLevel::ssse3) list.push_back(KernelLevel::ssse3);
     if (kernel_best_level() >= KernelLevel::avx2) list.push_back(KernelLevel::avx2);
     return list;
 }
