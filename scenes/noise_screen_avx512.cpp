@@ -13,10 +13,12 @@
 // The functions carry their instruction-set target themselves; they run only
 // when noise_screen_avx512_available() says so.
 #if defined(__x86_64__) || defined(__i386__)
-// GCC 12's AVX-512 headers build some results from deliberately undefined
+// GCC's AVX-512 headers build some results from deliberately undefined
 // vectors, which its own uninitialised-use check reports.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 
 #include "scenes/noise.h"

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -104,8 +105,11 @@ TEST_F(GoldenTest, ShowFramesWithTheDefaultContent) {
     work_frame = static_cast<FrameBuffer>(block_alloc(128000, 0));
     still_frame = static_cast<FrameBuffer>(block_alloc(128000, 0));
     mago5_image = load_image("mago5.dif");
-    novela_font = load_font("novela.dfn");
-    font22_font = load_font("font22.dfn");
+    // The intro keeps its fonts for the whole run; here they go with the test.
+    const std::unique_ptr<FontRecord> novela(load_font("novela.dfn"));
+    const std::unique_ptr<FontRecord> font22(load_font("font22.dfn"));
+    novela_font = novela.get();
+    font22_font = font22.get();
     palette_member = load_member("tv.pal");
     build_palette_tables(palette_member);
     grid_map_a = static_cast<uint8_t*>(block_alloc(6720, 0)) + 160;
@@ -149,6 +153,7 @@ TEST_F(GoldenTest, ShowFramesWithTheDefaultContent) {
             EXPECT_EQ(digest, golden_digests[i]) << "frame " << name << " changed";
         }
     }
+    novela_font = font22_font = nullptr;
 }
 
 }  // namespace
