@@ -89,7 +89,9 @@ TEST_F(GoldenTest, ShowFramesWithTheDefaultContent) {
         GTEST_SKIP() << "the default content (data/zorbalux.rpk, made by forge) is not built";
     const bool write = std::getenv("ZL_WRITE_GOLDEN") != nullptr;
     const std::string golden_dir = std::string(ZL_SOURCE_DIR) + "/tests/scenes/golden";
-    if (!write) ASSERT_EQ(std::size(points), std::size(golden_digests)) << "digest table out of date";
+    if (!write) {
+        ASSERT_EQ(std::size(points), std::size(golden_digests)) << "digest table out of date";
+    }
 
     const std::string here = std::filesystem::current_path();
     ASSERT_EQ(chdir(data.c_str()), 0);
