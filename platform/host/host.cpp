@@ -12,6 +12,7 @@
 #include "platform/cpu.h"
 #include "platform/host/headless_host.h"
 #include "platform/host/host_internal.h"
+#include "platform/host/terminal_display.h"
 #include "platform/keyboard_controller.h"
 
 namespace {
@@ -114,7 +115,10 @@ HostKind host_kind() { return host_open(); }
 void host_close() {
     if (!host.opened) return;
     if (host.kind == HostKind::window) sdl_host_close();
-    if (host.kind == HostKind::terminal) terminal_keys_close();
+    if (host.kind == HostKind::terminal) {
+        terminal_display_close();
+        terminal_keys_close();
+    }
     host.events.clear();
     host.opened = false;
 }
@@ -149,4 +153,5 @@ void host_show(const uint32_t* pixels, int width, int height) {
     if (!pixels || width <= 0 || height <= 0) return;
     if (host.kind == HostKind::window) sdl_host_show(pixels, width, height);
     else if (host.kind == HostKind::headless) headless_show(pixels, width, height);
+    else terminal_display_show(pixels, width, height);
 }

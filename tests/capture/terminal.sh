@@ -1,0 +1,65 @@
+#!/bin/sh
+# The show in a terminal (tmux, no window): 24-bit colour half blocks on the
+# alternate screen, Escape from the terminal ends it, and the terminal is
+# restored (normal screen, cursor shown) with the farewell line on it.
+build="$1"
+data="$build/data"
+[ -f "$data/zorbalux.rpk" ] && [ -f "$data/zorbalux.xm" ] || { echo "default content missing"; exit 1; }
+command -v tmux >/dev/null 2>&1 || { echo "missing tmux (run scripts/deps.sh)"; exit 1; }
+server="zl_terminal_$$"
+session="show"
+work=$(mktemp -d)
+t() { tmux -u -L "$server" "$@"; }
+trap 't kill-server 2>/dev/null; rm -rf "$work"' EXIT
+
+t new-session -d -s "$session" -x 120 -y 40 \
+  "cd '$data' && LANG=C.UTF-8 SDL_AUDIODRIVER=dummy ZL_HOST=terminal ./zorbalux 2>/dev/null; echo STATUS=\$?; sleep 60"
+
+# The picture: the alternate screen, half blocks in many 24-bit colours.
+shown=""
+for i in $(seq 1 50); do
+  sleep 0.2
+  [ "$(t display -p -t "$session" '#{alternate_on}')" = 1 ] || continue
+  t capture-pane -t "$session" -e -p > "$work/pane"
+  colours=$(grep -o '38;2;[0-9]*;[0-9]*;[0-9]*' "$work/pane" | sort -u | wc -l)
+  blocks=$(grep -o '▀' "$work/pane" | wc -l)
+  if [ "$colours" -gt 8 ] && [ "$blocks" -gt 1000 ]; then shown=yes; break; fi
+done
+[ -n "$shown" ] || { echo "no 24-bit colour half blocks on the alternate screen"; head -c 400 "$work/pane"; exit 1; }
+[ "$(t display -p -t "$session" '#{cursor_flag}')" = 0 ] || { echo "the cursor shows over the picture"; exit 1; }
+echo "picture: $blocks half blocks in $colours foreground colours"
+
+t send-keys -t "$session" Escape
+for i in $(seq 1 50); do
+  sleep 0.2
+  t capture-pane -t "$session" -p > "$work/after"
+  grep -q '^STATUS=' "$work/after" && break
+done
+grep -q '^STATUS=0$' "$work/after" || { echo "the show did not end with status 0 after Escape"; cat "$work/after"; exit 1; }
+grep -q 'See ya at Vellmar 99!' "$work/after" || { echo "the farewell line is not on the terminal"; cat "$work/after"; exit 1; }
+grep -q 'WaiTiNg foR thE liTTle lOaDer: ++++++++++++++++++++' "$work/after" ||
+  { echo "the lines before the show are gone"; cat "$work/after"; exit 1; }
+[ "$(t display -p -t "$session" '#{alternate_on}')" = 0 ] || { echo "still on the alternate screen"; exit 1; }
+[ "$(t display -p -t "$session" '#{cursor_flag}')" = 1 ] || { echo "the cursor was not shown again"; exit 1; }
+if grep -q '▀' "$work/after"; then echo "half blocks left on the normal screen"; exit 1; fi
+echo "Escape ended the show; normal screen and cursor restored"
+
+# Ctrl+C in the middle of the show: the terminal is restored all the same.
+t new-session -d -s cut -x 100 -y 30 \
+  "cd '$data' && LANG=C.UTF-8 SDL_AUDIODRIVER=dummy ZL_HOST=terminal exec ./zorbalux 2>/dev/null"
+t set-option -t cut remain-on-exit on
+for i in $(seq 1 50); do
+  sleep 0.2
+  [ "$(t display -p -t cut '#{alternate_on}')" = 1 ] && break
+done
+[ "$(t display -p -t cut '#{alternate_on}')" = 1 ] || { echo "the second show did not start"; exit 1; }
+sleep 0.5
+t send-keys -t cut C-c
+for i in $(seq 1 50); do
+  sleep 0.2
+  [ "$(t display -p -t cut '#{pane_dead}')" = 1 ] && break
+done
+[ "$(t display -p -t cut '#{pane_dead}')" = 1 ] || { echo "Ctrl+C did not end the show"; exit 1; }
+[ "$(t display -p -t cut '#{alternate_on}')" = 0 ] || { echo "Ctrl+C left the alternate screen on"; exit 1; }
+[ "$(t display -p -t cut '#{cursor_flag}')" = 1 ] || { echo "Ctrl+C left the cursor hidden"; exit 1; }
+echo "Ctrl+C: normal screen and cursor restored"
