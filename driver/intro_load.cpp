@@ -37,12 +37,22 @@ void progress_mark() {
     std::fflush(stdout);
 }
 
+namespace {
+
+// A fatal error while loading. The archive's directory goes before the exit:
+// its records live in the memory table that the exit releases, and the names
+// they own would be lost with them.
+void fail_loading(const char* message) {
+    music_stop();
+    archive_close(&intro_archive);
+    framework_exit(message);
+}
+
+}  // namespace
+
 void* alloc_or_die(int32_t size) {
     void* block = block_alloc(size, 0);
-    if (block == nullptr) {
-        music_stop();
-        framework_exit("Out of memory! That SUCKS!\n");
-    }
+    if (block == nullptr) fail_loading("Out of memory! That SUCKS!\n");
     progress_mark();
     return block;
 }
@@ -51,8 +61,7 @@ namespace {
 
 void load_error(const char* name) {
     std::printf("\nCould not load file (%s) or out of memory! That SUCKS!\n", name);
-    music_stop();
-    framework_exit("Load Error!");
+    fail_loading("Load Error!");
 }
 
 ImageRecord* member_image(uint8_t* member) { return image_bind(member, member_size(member)); }
