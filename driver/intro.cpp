@@ -89,8 +89,10 @@ int intro_main(int argc, char** argv) {
     set_geometry(320, 200, 16);
     build_sine_table(sine_table, 1024, 16, 1.0f);
 
-    if (const char* message = archive_open_or_create(archive_name, &intro_archive, 0, 0))
+    if (const char* message = archive_open_or_create(archive_name, &intro_archive, 0, 0)) {
+        archive_close(&intro_archive);   // the headers read before the damage
         framework_exit(message);
+    }
     load_assets();
     archive_close(&intro_archive);
 

@@ -1,6 +1,7 @@
-// Fatal errors during asset loading, in-process: by the time the forced exit
-// is reported the archive's directory is gone, since the exit releases the
-// memory table that holds its records (their names would be lost with it).
+// Fatal errors while the archive is open, in-process: by the time the program
+// ends the archive's directory is gone. The forced exit releases the memory
+// table that holds the directory's records, so a directory still held then
+// has lost the names its records own.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,21 +11,32 @@
 #include <string>
 
 #include "driver/framework.h"
+#include "driver/intro.h"
 #include "driver/intro_load.h"
 #include "driver/intro_state.h"
 
 namespace {
 
+namespace fs = std::filesystem;
+
 const std::string data_dir = std::string(ZL_BINARY_DIR) + "/data";
 
-void report_directory_state(uint32_t level, const char* message) {
-    if (level != report_fatal) return;
-    std::fprintf(stderr, "%s: %s\n", message, intro_archive.head == nullptr ? "directory released" : "directory held");
-    std::exit(1);
+// Runs at exit before the program-wide objects are destroyed.
+void report_directory_at_exit() {
+    std::fputs(intro_archive.head == nullptr ? "directory released\n" : "directory held\n", stderr);
 }
 
-// Opens the default archive as start-up does and then runs the failing step.
+// The console lines go to standard error too, unbuffered, so that the death
+// test sees them in order with the line above.
+void watch_the_exit() {
+    dup2(STDERR_FILENO, STDOUT_FILENO);
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    std::atexit(report_directory_at_exit);
+}
+
+// Opens the default archive as start-up does, then runs the failing step.
 void open_then(void (*failing_step)()) {
+    watch_the_exit();
     if (chdir(data_dir.c_str()) != 0) std::exit(2);
     framework_config.keyboard_mode = 0;
     framework_config.use_timer = 0;
@@ -32,7 +44,6 @@ void open_then(void (*failing_step)()) {
     framework_init();
     if (archive_open_or_create("zorbalux.rpk", &intro_archive, 0, 0) != nullptr || intro_archive.head == nullptr)
         std::exit(3);
-    framework_config.report = report_directory_state;
     failing_step();
     std::exit(4);   // the step did not end the program
 }
@@ -45,12 +56,34 @@ void allocate_with_a_full_table() {
     alloc_or_die(16);
 }
 
+// The whole start-up with an archive whose last member is cut short: every
+// header before it has been read into the directory when the open fails.
+void start_with_truncated_archive(const std::string& dir) {
+    watch_the_exit();
+    if (chdir(dir.c_str()) != 0) std::exit(2);
+    setenv("ZL_HOST", "headless", 1);
+    char name[] = "zorbalux";
+    char* argv[] = {name, nullptr};
+    intro_main(1, argv);
+    std::exit(4);
+}
+
 }  // namespace
 
-TEST(LoadFailureDeathTest, ArchiveDirectoryIsReleasedBeforeTheForcedExit) {
-    if (!std::filesystem::exists(data_dir + "/zorbalux.rpk")) GTEST_SKIP() << "the default archive is not built";
+TEST(LoadFailureDeathTest, ArchiveDirectoryIsReleasedBeforeTheProgramEnds) {
+    if (!fs::exists(data_dir + "/zorbalux.rpk") || !fs::exists(data_dir + "/zorbalux.xm"))
+        GTEST_SKIP() << "the default content is not built";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(open_then(load_missing_member), testing::ExitedWithCode(1), "Load Error!: directory released");
+    EXPECT_EXIT(open_then(load_missing_member), testing::ExitedWithCode(1), "Load Error!\n.*directory released");
     EXPECT_EXIT(open_then(allocate_with_a_full_table), testing::ExitedWithCode(1),
-                "Out of memory! That SUCKS!\n: directory released");
+                "Out of memory! That SUCKS!\n.*directory released");
+
+    const fs::path dir = fs::temp_directory_path() / ("zl_truncated_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    fs::copy_file(data_dir + "/zorbalux.xm", dir / "zorbalux.xm");
+    fs::copy_file(data_dir + "/zorbalux.rpk", dir / "zorbalux.rpk");
+    fs::resize_file(dir / "zorbalux.rpk", fs::file_size(dir / "zorbalux.rpk") - 10);
+    EXPECT_EXIT(start_with_truncated_archive(dir.string()), testing::ExitedWithCode(1),
+                "Packed file is corrupt!\n.*directory released");
+    fs::remove_all(dir);
 }
