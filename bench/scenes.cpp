@@ -1,7 +1,8 @@
 // One frame of each scene, drawing plus present_frame in mode 3 on the
-// stand-in card, as a ratio to a memcpy of the 128000 frame bytes measured in
-// the same run (counter "ratio_to_memcpy"). Pictures and fonts are synthetic
-// ones of the show's sizes.
+// stand-in card, as a ratio to a memcpy of the 128000 frame bytes run
+// interleaved with it call by call (counter "ratio_to_memcpy"); also the
+// closing scene's steps and the static alone in each of its forms. Pictures
+// and fonts are synthetic ones of the show's sizes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -32,23 +33,34 @@ namespace {
 constexpr size_t frame_bytes = 128000;
 using Clock = std::chrono::steady_clock;
 
-double memcpy_ns() {
-    static double ns = [] {
-        std::vector<uint8_t> a(frame_bytes, 1), b(frame_bytes, 2);
-        double best = 1e30;
-        for (int rep = 0; rep < 30; ++rep) {
-            const int n = 200;
-            auto t0 = Clock::now();
-            for (int i = 0; i < n; ++i) {
-                std::memcpy(b.data(), a.data(), frame_bytes);
-                benchmark::ClobberMemory();
-            }
-            best = std::min(best, std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / n);
-        }
-        return best;
-    }();
-    return ns;
-}
+// The baseline runs interleaved with the measured operation, one memcpy of a
+// frame per iteration, so that both see the same machine load.
+struct Baseline {
+    std::vector<uint8_t> from = std::vector<uint8_t>(frame_bytes, 1);
+    std::vector<uint8_t> to = std::vector<uint8_t>(frame_bytes, 2);
+    double measured_ns = 0;
+    double baseline_ns = 0;
+
+    template <typename Operation>
+    void iteration(Operation&& operation) {
+        auto t0 = Clock::now();
+        operation();
+        benchmark::ClobberMemory();
+        auto t1 = Clock::now();
+        std::memcpy(to.data(), from.data(), frame_bytes);
+        benchmark::ClobberMemory();
+        auto t2 = Clock::now();
+        measured_ns += std::chrono::duration<double, std::nano>(t1 - t0).count();
+        baseline_ns += std::chrono::duration<double, std::nano>(t2 - t1).count();
+    }
+
+    void report(benchmark::State& state) const {
+        const double n = static_cast<double>(state.iterations());
+        state.counters["ns_per_call"] = measured_ns / n;
+        state.counters["memcpy_ns"] = baseline_ns / n;
+        state.counters["ratio_to_memcpy"] = measured_ns / baseline_ns;
+    }
+};
 
 uint32_t still_timer() { return 0; }
 
@@ -134,34 +146,26 @@ Show& show() {
     return s;
 }
 
-void report(benchmark::State& state, Clock::time_point t0, int64_t n) {
-    const double per = std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / n;
-    state.counters["ratio_to_memcpy"] = per / memcpy_ns();
-    state.counters["memcpy_ns"] = memcpy_ns();
-}
-
+// The baseline against itself: a check that the ratio reads 1.
 void BM_memcpy_frame(benchmark::State& state) {
+    Baseline base;
     std::vector<uint8_t> a(frame_bytes, 1), b(frame_bytes, 2);
-    auto t0 = Clock::now();
-    int64_t n = 0;
-    for (auto _ : state) {
-        std::memcpy(b.data(), a.data(), frame_bytes);
-        benchmark::ClobberMemory();
-        ++n;
-    }
-    report(state, t0, n);
+    for (auto _ : state) base.iteration([&] { std::memcpy(b.data(), a.data(), frame_bytes); });
+    base.report(state);
 }
 
 // A frame at the order and row; row 40 shows the busiest part of most orders
 // (order 3's pulse, order 10's words), order 4 row 8 a flash and a caption.
+// The third argument 0 keeps the static on its AVX2 form where the processor
+// would take the AVX-512 one (orders 0 to 6 draw the static).
 void BM_scene_frame(benchmark::State& state) {
     show();
     const uint32_t order = static_cast<uint32_t>(state.range(0));
     const uint32_t row = static_cast<uint32_t>(state.range(1));
+    noise_screen_allow_avx512(state.range(2) != 0);
     clock_set(60);
-    auto t0 = Clock::now();
-    int64_t n = 0;
-    for (auto _ : state) {
+    Baseline base;
+    for (auto _ : state) base.iteration([&] {
         music_order = order;
         music_row = row;
         if (order <= 5)
@@ -172,24 +176,18 @@ void BM_scene_frame(benchmark::State& state) {
             scene3_frame();
         else
             scene4_frame();
-        benchmark::ClobberMemory();
-        ++n;
-    }
-    report(state, t0, n);
+    });
+    base.report(state);
+    noise_screen_allow_avx512(true);
 }
 
 void BM_closing_step(benchmark::State& state) {
     show();
     const int32_t off = static_cast<int32_t>(state.range(0));
     for (size_t i = 0; i < 64000; ++i) still_frame[i] = static_cast<uint16_t>(i * 2654435761u >> 13);
-    auto t0 = Clock::now();
-    int64_t n = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(closing_step(off));
-        benchmark::ClobberMemory();
-        ++n;
-    }
-    report(state, t0, n);
+    Baseline base;
+    for (auto _ : state) base.iteration([&] { benchmark::DoNotOptimize(closing_step(off)); });
+    base.report(state);
 }
 
 // The static alone (make_noise plus the noise screen, no present) in each
@@ -209,15 +207,12 @@ void BM_noise_screen(benchmark::State& state) {
         state.SkipWithError("form not available on this processor");
         return;
     }
-    auto t0 = Clock::now();
-    int64_t n = 0;
-    for (auto _ : state) {
+    Baseline base;
+    for (auto _ : state) base.iteration([&] {
         make_noise(grid_map_a, grid_map_b, 64);
         form(work_frame + noise_top_row * 320, grid_map_a - noise_columns, palette_bright, palette_dim);
-        benchmark::ClobberMemory();
-        ++n;
-    }
-    report(state, t0, n);
+    });
+    base.report(state);
 }
 
 }  // namespace
@@ -225,10 +220,12 @@ void BM_noise_screen(benchmark::State& state) {
 BENCHMARK(BM_memcpy_frame);
 BENCHMARK(BM_noise_screen)->ArgName("form")->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK(BM_scene_frame)
-    ->ArgNames({"order", "row"})
-    ->Args({0, 40})->Args({1, 40})->Args({2, 40})->Args({3, 40})->Args({4, 8})->Args({4, 20})
-    ->Args({5, 4})->Args({6, 20})->Args({7, 20})->Args({8, 20})->Args({9, 10})->Args({10, 60})
-    ->Args({11, 60})->Args({12, 40});
+    ->ArgNames({"order", "row", "avx512"})
+    ->Args({0, 40, 1})->Args({1, 40, 1})->Args({2, 40, 1})->Args({3, 40, 1})->Args({4, 8, 1})
+    ->Args({4, 20, 1})->Args({5, 4, 1})->Args({6, 20, 1})->Args({7, 20, 1})->Args({8, 20, 1})
+    ->Args({9, 10, 1})->Args({10, 60, 1})->Args({11, 60, 1})->Args({12, 40, 1})
+    ->Args({0, 40, 0})->Args({1, 40, 0})->Args({2, 40, 0})->Args({3, 40, 0})->Args({4, 8, 0})
+    ->Args({4, 20, 0})->Args({5, 4, 0})->Args({6, 20, 0});
 BENCHMARK(BM_closing_step)->ArgName("off")->Arg(0)->Arg(96)->Arg(192)->Arg(208)->Arg(400)->Arg(528);
 
 BENCHMARK_MAIN();

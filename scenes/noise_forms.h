@@ -17,3 +17,8 @@ void noise_screen_avx2(uint16_t* target, const uint8_t* field, const uint16_t* b
 bool noise_screen_avx512_available();
 void noise_screen_avx512(uint16_t* target, const uint8_t* field, const uint16_t* bright,
                          const uint16_t* dim);
+
+// Lets draw_noise_screen take the AVX-512 form where the processor has it
+// (the default) or keeps it on the AVX2 one, so that tests and benchmarks can
+// run both. Returns whether the AVX-512 form is taken now.
+bool noise_screen_allow_avx512(bool allow);
