@@ -8,7 +8,7 @@ ifeq ($(SANITIZE),1)
   CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZL_SANITIZE=ON
 endif
 
-.PHONY: all deps build run test bench fuzz clean
+.PHONY: all deps build run test bench fuzz docs clean
 
 all: build
 
@@ -32,6 +32,10 @@ fuzz: deps
 	CXX=clang++ CC=clang cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZL_FUZZ=ON
 	cmake --build build-fuzz -j $(JOBS)
 	@for f in build-fuzz/fuzz/fuzz_*; do echo "== $$f"; $$f -max_total_time=$${FUZZ_SECONDS:-30} -rss_limit_mb=2048 || exit 1; done
+
+# The README's pictures of every scene and display mode, made by zorbalux-render.
+docs: build
+	cmake --build $(BUILD) --target docs
 
 clean:
 	rm -rf build build-san build-fuzz
