@@ -22,6 +22,7 @@ struct V {
     static R add32(R a, R b) { return _mm256_add_epi32(a, b); }
     static R sub16(R a, R b) { return _mm256_sub_epi16(a, b); }
     static R adds16(R a, R b) { return _mm256_adds_epu16(a, b); }
+    static R subs8(R a, R b) { return _mm256_subs_epu8(a, b); }
     static R subs16(R a, R b) { return _mm256_subs_epu16(a, b); }
     static R mulhi16(R a, R b) { return _mm256_mulhi_epu16(a, b); }
     static R cmpeq16(R a, R b) { return _mm256_cmpeq_epi16(a, b); }
@@ -39,6 +40,9 @@ struct V {
     static R cmpeq8(R a, R b) { return _mm256_cmpeq_epi8(a, b); }
     static R packs32(R a, R b) { return _mm256_packs_epi32(a, b); }
     static R packus16(R a, R b) { return _mm256_packus_epi16(a, b); }
+    static R packs16(R a, R b) { return _mm256_packs_epi16(a, b); }
+    static int movemask8(R a) { return _mm256_movemask_epi8(a); }
+    static R shift_in16(R a) { return _mm256_slli_si256(a, 2); }  // within each 128-bit lane
     static R first32(R a) { return _mm256_shuffle_epi32(a, 0); }
     template <int n> static R srli32(R a) { return _mm256_srli_epi32(a, n); }
     static R positions(uint32_t step, int per_lane, int first) {

@@ -78,9 +78,21 @@ inline R average_coarse(R a, R b) {
 }
 
 inline R select_zero(R t, R keep) {  // keep where t is 0, else t
-    R z = V::cmpeq16(t, V::zero());
-    return V::or_(V::and_(z, keep), V::andnot(z, t));
+    return V::or_(t, V::and_(V::cmpeq16(t, V::zero()), keep));
 }
+
+// GSUB followed by mask M, which drops the borrow flags, is a saturating
+// subtract of each channel: red and blue by bytes (red fills the top of the
+// high byte, blue the bottom of the low byte, and the mask leaves nothing
+// else in the bytes), green by 16-bit lanes.
+struct SubtractMasked {
+    R red_blue, green;
+    explicit SubtractMasked(uint16_t colour)
+        : red_blue(V::set16(uint16_t(colour & 0xF01F))), green(V::set16(uint16_t(colour & 0x07C0))) {}
+    R operator()(R p) const {
+        return V::or_(V::subs8(V::and_(p, k16(0xF01F)), red_blue), V::subs16(V::and_(p, k16(0x07C0)), green));
+    }
+};
 
 inline int32_t even(int32_t count) { return count & ~1; }
 
@@ -142,19 +154,18 @@ void subtract_colour_keyed_row_v(uint16_t colour, int32_t count, const uint16_t*
 
 void subtract_colours_add_rows_v(uint16_t colour1, uint16_t colour2, int32_t count, const uint16_t* src1,
                                  const uint16_t* src2, uint16_t* dst) {
-    const R c1 = k16(colour1 & kMaskM), c2 = k16(colour2 & kMaskM), m = k16(kMaskM);
+    const SubtractMasked sub1(colour1), sub2(colour2);
     int32_t i = 0;
-    for (; i + N <= count; i += N)
-        V::store(dst + i, add_fill1f(V::and_(gsub(V::load(src1 + i), c1), m), V::and_(gsub(V::load(src2 + i), c2), m)));
+    for (; i + N <= count; i += N) V::store(dst + i, add_fill1f(sub1(V::load(src1 + i)), sub2(V::load(src2 + i))));
     subtract_colours_add_rows_ref(colour1, colour2, count - i, src1 + i, src2 + i, dst + i);
 }
 
 void subtract_colour_add_self_row_v(uint16_t colour, int32_t count, const uint16_t* src, uint16_t* dst) {
-    const R cm = k16(colour & kMaskM), m = k16(kMaskM);
+    const SubtractMasked sub(colour);
     int32_t i = 0;
     for (; i + N <= count; i += N) {
         R p = V::load(src + i);
-        V::store(dst + i, add_fill1e(V::and_(gsub(p, cm), m), V::and_(p, m)));
+        V::store(dst + i, add_fill1e(sub(p), V::and_(p, k16(kMaskM))));
     }
     subtract_colour_add_self_row_ref(colour, count - i, src + i, dst + i);
 }
@@ -245,6 +256,35 @@ inline void span_advance(SpanPosition& at) {
 // it must combine with the destination as it was before the span (so that the
 // overlapped pixels come out the same). Returns false, having done nothing,
 // where the span does not suit the vectors.
+// Shuffle controls for 8 pixels of 16 bits whose source indices, counted
+// from the first pixel's, are k x S plus the number of fraction wraps up to
+// pixel k (bit k of the pattern; bit 0 is ignored), for whole steps S = 0 and
+// S = 1. For S = 1 the pixels span two 16-byte windows: one control for each,
+// with the bytes that lie in the other window zeroed (0x80).
+struct WrapControls {
+    uint8_t step0[256][16];
+    uint8_t step1[256][2][16];
+};
+
+constexpr WrapControls make_wrap_controls() {
+    WrapControls t{};
+    for (int m = 0; m < 256; ++m) {
+        int wraps = 0;
+        for (int k = 0; k < 8; ++k) {
+            if (k > 0 && (m >> k & 1)) ++wraps;
+            for (int b = 0; b < 2; ++b) {
+                int c0 = 2 * wraps + b, c1 = 2 * (k + wraps) + b;
+                t.step0[m][2 * k + b] = uint8_t(c0);
+                t.step1[m][0][2 * k + b] = uint8_t(c1 < 16 ? c1 : 0x80);
+                t.step1[m][1][2 * k + b] = uint8_t(c1 >= 16 ? c1 - 16 : 0x80);
+            }
+        }
+    }
+    return t;
+}
+
+alignas(64) constexpr WrapControls wrap_controls = make_wrap_controls();
+
 template <class Pixel, class Store>
 inline bool span_vector(const Pixel* src, int32_t n, uint64_t pos, uint64_t step, uint64_t last, Store store) {
     constexpr int32_t per_lane = 16 / int32_t(sizeof(Pixel));  // pixels per 128-bit lane
@@ -309,6 +349,38 @@ inline bool span_vector(const Pixel* src, int32_t n, uint64_t pos, uint64_t step
         };
 
         int32_t k = 0;
+        if constexpr (sizeof(Pixel) == 2) {
+            // Steps below 2 with 16-bit pixels: the fractions of the group's
+            // pixels, kept in 16-bit lanes (offset by 0x8000 so that a signed
+            // compare orders them), show where the index moves on by an extra
+            // pixel: where a fraction is below its left neighbour's. That
+            // pattern picks the shuffle control from a table.
+            alignas(32) uint16_t first_fractions[N];
+            for (int32_t j = 0; j < N; ++j) first_fractions[j] = uint16_t(((pos + uint64_t(j) * step) & 0xFFFF) ^ 0x8000);
+            R fractions = V::load(first_fractions);
+            const R fraction_increment = k16(uint32_t(group * step) & 0xFFFF);
+            const bool one = step > 0x10000;
+            for (; step < 0x20000 && k < end && first_index(V::lanes128 - 1) + window - 1 <= last; k += group) {
+                R wraps = V::cmpgt16(V::shift_in16(fractions), fractions);
+                uint32_t pattern = uint32_t(V::movemask8(V::packs16(wraps, wraps)));
+                uint32_t m0 = pattern & 0xFF, m1 = (pattern >> 16) & 0xFF;
+                const Pixel* w0 = src + first_index(0);
+                const Pixel* w1 = src + first_index(V::lanes128 - 1);
+                R pixels;
+                if (!one) {
+                    pixels = V::shuffle8(V::windows(w0, w1), V::windows(&wrap_controls.step0[m0][0], &wrap_controls.step0[m1][0]));
+                } else {
+                    R lo = V::shuffle8(V::windows(w0, w1), V::windows(&wrap_controls.step1[m0][0][0], &wrap_controls.step1[m1][0][0]));
+                    R hi = V::shuffle8(V::windows(w0 + 8, w1 + 8),
+                                       V::windows(&wrap_controls.step1[m0][1][0], &wrap_controls.step1[m1][1][0]));
+                    pixels = V::or_(lo, hi);
+                }
+                store(k, pixels);
+                fractions = V::add16(fractions, fraction_increment);
+                pos += uint64_t(group) * step;
+            }
+            place(pos);
+        }
         for (; k < end && first_index(V::lanes128 - 1) + window - 1 <= last; k += group, advance())
             store(k, free_group());
         for (; k < end; k += group, advance()) store(k, pulled_back_group());
@@ -429,10 +501,7 @@ void span_copy8_v(uint8_t* dst, const uint8_t* src, int32_t count, uint32_t u, u
 
 void span_copy8_keyed_v(uint8_t* dst, const uint8_t* src, int32_t count, uint32_t u, uint32_t s) {
     span_apply(dst, src, count, span_start(u, s, false, false, count),
-                [](R p, R d) {
-                    R z = V::cmpeq8(p, V::zero());
-                    return V::or_(V::and_(z, d), V::andnot(z, p));
-                },
+                [](R p, R d) { return V::or_(p, V::and_(V::cmpeq8(p, V::zero()), d)); },
                 [](uint8_t p, uint8_t d) { return p != 0 ? p : d; });
 }
 

@@ -34,6 +34,7 @@ struct V {
     static R sub32(R a, R b) { return _mm_sub_epi32(a, b); }
     static R adds8(R a, R b) { return _mm_adds_epu8(a, b); }
     static R adds16(R a, R b) { return _mm_adds_epu16(a, b); }
+    static R subs8(R a, R b) { return _mm_subs_epu8(a, b); }
     static R subs16(R a, R b) { return _mm_subs_epu16(a, b); }
     static R mulhi16(R a, R b) { return _mm_mulhi_epu16(a, b); }
     static R mullo16(R a, R b) { return _mm_mullo_epi16(a, b); }
@@ -42,6 +43,10 @@ struct V {
     static R cmpgt16(R a, R b) { return _mm_cmpgt_epi16(a, b); }
     static R packs32(R a, R b) { return _mm_packs_epi32(a, b); }
     static R packus16(R a, R b) { return _mm_packus_epi16(a, b); }
+    static R packs16(R a, R b) { return _mm_packs_epi16(a, b); }
+    static int movemask8(R a) { return _mm_movemask_epi8(a); }
+    // Each 16-bit element takes its left neighbour's value (the first takes 0).
+    static R shift_in16(R a) { return _mm_slli_si128(a, 2); }
     static R first32(R a) { return _mm_shuffle_epi32(a, 0); }  // element 0 of each 128-bit lane, everywhere
     template <int n> static R srli16(R a) { return _mm_srli_epi16(a, n); }
     template <int n> static R srli32(R a) { return _mm_srli_epi32(a, n); }
