@@ -92,7 +92,8 @@ ZL_AVX512 inline __m512i look_up(const __m512i* part, __m512i levels, __mmask64 
 
 }  // namespace
 
-ZL_AVX512 bool noise_screen_avx512_available() {
+// Plain code: it runs before anything is known about the processor.
+bool noise_screen_avx512_available() {
     static const bool available = [] {
         __builtin_cpu_init();
         return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
