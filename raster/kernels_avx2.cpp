@@ -43,6 +43,7 @@ struct V {
     static R packs16(R a, R b) { return _mm256_packs_epi16(a, b); }
     static int movemask8(R a) { return _mm256_movemask_epi8(a); }
     static R shift_in16(R a) { return _mm256_slli_si256(a, 2); }  // within each 128-bit lane
+    static R low16_signed(R a) { return _mm256_srai_epi32(_mm256_slli_epi32(a, 16), 16); }
     static R first32(R a) { return _mm256_shuffle_epi32(a, 0); }
     template <int n> static R srli32(R a) { return _mm256_srli_epi32(a, n); }
     static R positions(uint32_t step, int per_lane, int first) {

@@ -355,12 +355,15 @@ inline bool span_vector(const Pixel* src, int32_t n, uint64_t pos, uint64_t step
             // compare orders them), show where the index moves on by an extra
             // pixel: where a fraction is below its left neighbour's. That
             // pattern picks the shuffle control from a table.
-            alignas(32) uint16_t first_fractions[N];
-            for (int32_t j = 0; j < N; ++j) first_fractions[j] = uint16_t(((pos + uint64_t(j) * step) & 0xFFFF) ^ 0x8000);
-            R fractions = V::load(first_fractions);
-            const R fraction_increment = k16(uint32_t(group * step) & 0xFFFF);
+            // Groups whose last window ends at or before the last sampled pixel.
+            const uint64_t group_step = uint64_t(group) * step;
+            const int64_t room = int64_t((last + 2 - uint64_t(window)) << 16) - int64_t(pos + lane_step);
+            const int64_t free_groups = room > 0 ? (room + int64_t(group_step) - 1) / int64_t(group_step) : 0;
+            const int32_t free_end = free_groups * group < int64_t(end) ? int32_t(free_groups * group) : end;
+            R fractions = V::xor_(V::packs32(V::low16_signed(p[0]), V::low16_signed(p[1])), k16(0x8000));
+            const R fraction_increment = k16(uint32_t(group_step) & 0xFFFF);
             const bool one = step > 0x10000;
-            for (; step < 0x20000 && k < end && first_index(V::lanes128 - 1) + window - 1 <= last; k += group) {
+            for (; step < 0x20000 && k < free_end; k += group) {
                 R wraps = V::cmpgt16(V::shift_in16(fractions), fractions);
                 uint32_t pattern = uint32_t(V::movemask8(V::packs16(wraps, wraps)));
                 uint32_t m0 = pattern & 0xFF, m1 = (pattern >> 16) & 0xFF;
@@ -377,7 +380,7 @@ inline bool span_vector(const Pixel* src, int32_t n, uint64_t pos, uint64_t step
                 }
                 store(k, pixels);
                 fractions = V::add16(fractions, fraction_increment);
-                pos += uint64_t(group) * step;
+                pos += group_step;
             }
             place(pos);
         }

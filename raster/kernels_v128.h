@@ -47,6 +47,8 @@ struct V {
     static int movemask8(R a) { return _mm_movemask_epi8(a); }
     // Each 16-bit element takes its left neighbour's value (the first takes 0).
     static R shift_in16(R a) { return _mm_slli_si128(a, 2); }
+    // The low 16 bits of each 32-bit element, sign-extended (for packs32).
+    static R low16_signed(R a) { return _mm_srai_epi32(_mm_slli_epi32(a, 16), 16); }
     static R first32(R a) { return _mm_shuffle_epi32(a, 0); }  // element 0 of each 128-bit lane, everywhere
     template <int n> static R srli16(R a) { return _mm_srli_epi16(a, n); }
     template <int n> static R srli32(R a) { return _mm_srli_epi32(a, n); }
