@@ -221,6 +221,9 @@ void* archive_load(const char* path, ArchiveHandle* handle, char* name, uint8_t 
 
 const char* archive_unpack_member(FILE* file, ArchiveEntry* entry, int verbose, void** result, uint8_t mode)
 {
+    // Callers other than archive_load (the lister, the extractor, a program of
+    // its own) may come here first: the unpack table must be filled before use.
+    if (!codec_tables_ready()) codec_tables_init();
     if (verbose) {
         std::printf("%s  Reading...  ", fit_text(entry->full_path, 40, 1));
         std::fflush(stdout);

@@ -30,7 +30,7 @@ const char* unpack_with(const char* (*fn)(const uint8_t*, uint8_t*, ArchiveEntry
     entry.rle_escape = escape;
     // Exact-size buffers so that the sanitizers see any read or write beyond them.
     std::unique_ptr<uint8_t[]> in(new uint8_t[packed.size() + 1]);
-    std::memcpy(in.get(), packed.data(), packed.size());
+    if (!packed.empty()) std::memcpy(in.get(), packed.data(), packed.size());
     std::unique_ptr<uint8_t[]> out(new uint8_t[size + 1]);
     const char* message = fn(in.get(), out.get(), &entry);
     output->assign(out.get(), out.get() + size);

@@ -171,7 +171,9 @@ TEST_F(Packer, SmallestMethodTriesAllFourAndPrefersHigherOnTies)
     ASSERT_EQ(collect_files(&files, "*.dif", 0, 4), nullptr);
     const std::string out = captured([&] { EXPECT_EQ(archive_pack_all("t.rpk", &files, 0), nullptr); });
     // plain.dif: four trial lines in the order 3, 2, 1, 0, then the final line with RLE kept.
-    const std::string field = "\r" + std::string(fit_text("plain.dif", 40, 1)) + "    64 ";
+    std::string field = "\r";
+    field += fit_text("plain.dif", 40, 1);
+    field += "    64 ";
     const std::string final_line = field + "   64 RLE 100.0%\n";
     ASSERT_NE(out.find(final_line), std::string::npos) << out;
     const std::string trials = out.substr(0, out.find(final_line));
