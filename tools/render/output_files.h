@@ -3,6 +3,7 @@
 // (a failed sink, a fatal error inside the show), the unfinished files are
 // removed and a running encoder is stopped, so no partial output remains.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <sys/types.h>
 
@@ -20,6 +21,11 @@ void outputs_untrack(const std::string& path);
 // A directory the capture made: removed (when empty) after the files.
 void outputs_track_dir(const std::string& path);
 void outputs_untrack_dir(const std::string& path);
+
+// The frames of a PNG capture so far (frame_000000.png to the one being
+// written), removed with the directory, if the capture made it, on a crash.
+// Cleared with written < 0 once the frames are complete.
+void outputs_crash_frames(const std::string& dir, bool made, int64_t written);
 
 // The encoder process to stop on an early end (0: none).
 void outputs_track_child(pid_t pid);

@@ -66,6 +66,7 @@ bool png_frames_write(PngFrames* frames, int64_t n, const ScanoutPicture& pictur
     if (!png_encode_rgb(frames->scaled.data(), w, h, true, &bytes, error)) return false;
     const std::string path = frames->dir + "/" + png_frame_name(n);
     outputs_track(path);
+    outputs_crash_frames(frames->dir, frames->created_dir, n);
     if (!write_file_whole(path, bytes, error)) return false;
     frames->written.push_back(path);
     return true;
@@ -73,5 +74,6 @@ bool png_frames_write(PngFrames* frames, int64_t n, const ScanoutPicture& pictur
 
 void png_frames_finish(PngFrames* frames) {
     for (const std::string& path : frames->written) outputs_untrack(path);
+    outputs_crash_frames(frames->dir, false, -1);
     if (frames->created_dir) outputs_untrack_dir(frames->dir);
 }
