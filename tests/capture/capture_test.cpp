@@ -33,14 +33,17 @@ std::vector<std::string> frame_files(const std::string& dir) {
     return frames;
 }
 
-// The module played from its start by the player itself, as 16-bit samples.
-std::vector<int16_t> reference_audio(size_t frames) {
+// The module played by the player itself from row 0 of an order, as 16-bit
+// samples, leaving out the first skip sample frames.
+std::vector<int16_t> reference_audio(size_t frames, int order = 0, size_t skip = 0) {
     const std::string bytes = read_bytes(data_dir() + "/zorbalux.xm");
     openmpt_module* module = openmpt_module_create_from_memory2(bytes.data(), bytes.size(), openmpt_log_func_silent,
                                                                 nullptr, openmpt_error_func_ignore, nullptr,
                                                                 nullptr, nullptr, nullptr);
-    std::vector<float> mixed(frames * 2, 0.0f);
+    std::vector<float> mixed((frames + skip) * 2, 0.0f);
+    frames += skip;
     if (module) {
+        if (order > 0) openmpt_module_set_position_order_row(module, order, 0);
         size_t done = 0;
         while (done < frames) {
             size_t got = openmpt_module_read_interleaved_float_stereo(
@@ -50,8 +53,8 @@ std::vector<int16_t> reference_audio(size_t frames) {
         }
         openmpt_module_destroy(module);
     }
-    std::vector<int16_t> pcm(frames * 2);
-    pcm16_from_float(mixed.data(), mixed.size(), pcm.data());
+    std::vector<int16_t> pcm((frames - skip) * 2);
+    pcm16_from_float(mixed.data() + skip * 2, pcm.size(), pcm.data());
     return pcm;
 }
 
@@ -118,6 +121,25 @@ TEST(Capture, TheSoundIsThePlayersOwnWhateverTheFrameRate) {
     EXPECT_TRUE(any_sound);
     // After the stop the music is silent to the end of the closing scene.
     EXPECT_EQ(a.samples.back(), 0);
+}
+
+TEST(Capture, StartOrderBeginsWithTheMusicOfThatOrder) {
+    REQUIRE_CONTENT();
+    const std::string dir = fresh_dir();
+    // The recording begins one frame (4410 samples at 10 fps) into the show,
+    // the first frame at which the jumped-to order is heard.
+    ToolRun run = render({"--start-order", "12", "--seconds", "0.5", "--fps", "10", "--png", "f", "--wav", "s.wav"},
+                         dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    Wav wav;
+    ASSERT_TRUE(read_wav(dir + "/s.wav", &wav));
+    const size_t frames = frame_files(dir + "/f").size();
+    EXPECT_EQ(static_cast<int64_t>(wav.samples.size() / 2),
+              samples_before_frame(static_cast<int64_t>(frames) + 1, rate, 10) - samples_before_frame(1, rate, 10));
+    const size_t heard = rate * 3 / 10;   // up to the Escape at 0.5 s, less the frame left out
+    ASSERT_GE(wav.samples.size(), heard * 2);
+    const std::vector<int16_t> reference = reference_audio(heard, 12, rate / 10);
+    for (size_t i = 0; i < heard * 2; ++i) ASSERT_EQ(wav.samples[i], reference[i]) << "sample " << i / 2;
 }
 
 TEST(Capture, RecordsTheModesTheIntrosCommandLineDoesNotOffer) {

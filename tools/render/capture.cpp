@@ -3,6 +3,7 @@
 // show at that moment) and the audio of frame n once its interval is over.
 #include "tools/render/capture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -32,6 +33,11 @@ struct Capture {
     ScanoutPicture picture;
     std::vector<float> audio;
     uint32_t refreshes_seen = 0;
+    // Show frames left out at the start (their sound too). Before the first
+    // frame's interval has passed the music kit has played nothing, and so
+    // reports order 0; after a jump to a start order the recording begins
+    // with the second frame, the first that shows the start order.
+    int64_t skipped = 0;
 };
 
 Capture capture;
@@ -50,7 +56,9 @@ void take_frame(bool monitor_fresh) {
         !headless_last_picture(&capture.picture.pixels, &capture.picture.width, &capture.picture.height))
         scanout_picture(capture.picture);
     std::string error;
-    if (!capture.sinks.frame(capture.sinks.context, capture.next_frame, capture.picture, &error)) fail(error);
+    if (capture.next_frame >= capture.skipped &&
+        !capture.sinks.frame(capture.sinks.context, capture.next_frame - capture.skipped, capture.picture, &error))
+        fail(error);
     ++capture.next_frame;
 }
 
@@ -61,12 +69,13 @@ void take_audio() {
     // After the music kit has been shut down (the show is over) it renders
     // nothing; the buffer then stays silent, which is what was heard.
     music_kit_render(capture.audio.data(), static_cast<size_t>(count));
+    ++capture.next_audio;
+    if (n < capture.skipped) return;
     std::string error;
-    if (capture.sinks.audio &&
-        !capture.sinks.audio(capture.sinks.context, n, capture.audio.data(), static_cast<size_t>(count), &error))
+    if (capture.sinks.audio && !capture.sinks.audio(capture.sinks.context, n - capture.skipped, capture.audio.data(),
+                                                    static_cast<size_t>(count), &error))
         fail(error);
     capture.samples += count;
-    ++capture.next_audio;
 }
 
 void capture_hook(ServicePoint) {
@@ -84,7 +93,8 @@ void capture_hook(ServicePoint) {
     }
     while (capture.next_audio < capture.next_frame && frame_time(capture.next_audio + 1, fps) <= now + time_slack)
         take_audio();
-    if (moved && capture.sinks.progress) capture.sinks.progress(capture.sinks.context, capture.next_frame, now);
+    if (moved && capture.sinks.progress)
+        capture.sinks.progress(capture.sinks.context, capture.next_frame - capture.skipped, now);
 }
 
 }  // namespace
@@ -102,6 +112,7 @@ CaptureResult capture_run(const CaptureSettings& settings, const CaptureSinks& s
     capture.sinks = sinks;
     capture.next_frame = capture.next_audio = capture.samples = 0;
     capture.refreshes_seen = monitor_refresh_count();
+    capture.skipped = settings.start_order >= 0 ? 1 : 0;
 
     setenv("ZL_HOST", "headless", 1);
     unsetenv("ZL_KEYS");
@@ -131,7 +142,7 @@ CaptureResult capture_run(const CaptureSettings& settings, const CaptureSinks& s
     capture.running = false;
     // The audio of the frames whose interval was still running at the end.
     while (capture.next_audio < capture.next_frame) take_audio();
-    result.frames = capture.next_frame;
+    result.frames = capture.next_frame - std::min(capture.next_frame, capture.skipped);
     result.samples = capture.samples;
     result.seconds = host_time_seconds();
     if (sinks.progress) sinks.progress(sinks.context, result.frames, result.seconds);

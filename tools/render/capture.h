@@ -14,7 +14,10 @@ struct CaptureSettings {
     bool invert = false;      // the intro's -r
     int fps = 70;
     double seconds = 0.0;     // Escape is pressed at this moment
-    int start_order = -1;     // order the music starts from; -1 the beginning
+    int start_order = -1;     // order the music starts from; -1 the beginning.
+                              // With a start order the recording begins one
+                              // frame into the show: frame n is the show at
+                              // (n + 1) / fps, the first showing that order.
     int mixing_rate = 44100;
 };
 
