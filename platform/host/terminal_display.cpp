@@ -44,6 +44,9 @@ struct Display {
     bool checked = false;
     bool usable = false;           // standard output is a terminal
     volatile sig_atomic_t active = 0;   // on the alternate screen
+    // Set by a fatal signal, which may arrive on another thread (the audio
+    // device's) while the program thread is drawing: nothing is drawn after it.
+    volatile sig_atomic_t ended = 0;
     int real_out = -1;             // the terminal while standard output is held
     int held_fd = -1;              // console output written while active
     bool handlers = false;
@@ -99,6 +102,7 @@ void leave_screen() {
 }
 
 void on_fatal_signal(int sig) {
+    display.ended = 1;
     leave_screen();
     for (size_t i = 0; i < sizeof fatal_signals / sizeof fatal_signals[0]; ++i) {
         if (fatal_signals[i] != sig) continue;
@@ -304,7 +308,7 @@ void emit_changes() {
     }
     display.shown = display.next;
     display.drawn_once = true;
-    if (!display.out.empty()) write_all(display.real_out, display.out.data(), display.out.size());
+    if (!display.out.empty() && !display.ended) write_all(display.real_out, display.out.data(), display.out.size());
 }
 
 }  // namespace
@@ -314,7 +318,7 @@ void terminal_display_show(const uint32_t* pixels, int width, int height) {
         display.checked = true;
         display.usable = ::isatty(STDOUT_FILENO) != 0;
     }
-    if (!display.usable || !pixels || width <= 0 || height <= 0) return;
+    if (!display.usable || display.ended || !pixels || width <= 0 || height <= 0) return;
     const TextScreen text = current_text_screen();
     if (text.columns > 0 && text.rows <= console_rows) {
         leave_screen();

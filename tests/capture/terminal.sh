@@ -45,9 +45,10 @@ if grep -q '▀' "$work/after"; then echo "half blocks left on the normal screen
 echo "Escape ended the show; normal screen and cursor restored"
 
 # Ctrl+C in the middle of the show: the terminal is restored all the same.
+# The shell around it catches the interrupt itself (a handler, so the show
+# keeps the default) and stays, so the pane is not a dead one.
 t new-session -d -s cut -x 100 -y 30 \
-  "cd '$data' && LANG=C.UTF-8 SDL_AUDIODRIVER=dummy ZL_HOST=terminal exec ./zorbalux 2>/dev/null"
-t set-option -t cut remain-on-exit on
+  "trap : INT; cd '$data' && LANG=C.UTF-8 SDL_AUDIODRIVER=dummy ZL_HOST=terminal ./zorbalux 2>/dev/null; echo STATUS=\$?; sleep 60"
 for i in $(seq 1 50); do
   sleep 0.2
   [ "$(t display -p -t cut '#{alternate_on}')" = 1 ] && break
@@ -57,9 +58,10 @@ sleep 0.5
 t send-keys -t cut C-c
 for i in $(seq 1 50); do
   sleep 0.2
-  [ "$(t display -p -t cut '#{pane_dead}')" = 1 ] && break
+  t capture-pane -t cut -p > "$work/cut"
+  grep -q '^STATUS=' "$work/cut" && break
 done
-[ "$(t display -p -t cut '#{pane_dead}')" = 1 ] || { echo "Ctrl+C did not end the show"; exit 1; }
+grep -q '^STATUS=130$' "$work/cut" || { echo "Ctrl+C did not end the show by its signal"; cat "$work/cut"; exit 1; }
 [ "$(t display -p -t cut '#{alternate_on}')" = 0 ] || { echo "Ctrl+C left the alternate screen on"; exit 1; }
 [ "$(t display -p -t cut '#{cursor_flag}')" = 1 ] || { echo "Ctrl+C left the cursor hidden"; exit 1; }
 echo "Ctrl+C: normal screen and cursor restored"
