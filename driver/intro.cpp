@@ -20,7 +20,11 @@ namespace {
 
 constexpr const char* module_name = "zorbalux.xm";
 constexpr const char* archive_name = "zorbalux.rpk";
-constexpr int32_t frame_bytes = 320 * 200 * 2;
+// Each frame block holds 200 rows at the widest geometry a display mode sets
+// (360 pixels, the Hercules mode): the scenes draw fixed row ranges (the static
+// window from row 20, the eyes from row 20 for the clip height) at the
+// geometry's width, which at 360 wide reaches past 320 x 200 x 2 bytes.
+constexpr int32_t frame_bytes = 360 * 200 * 2;
 constexpr int32_t grid_map_bytes = 6720;
 constexpr int32_t grid_map_lead = 160;
 
