@@ -1,6 +1,7 @@
 // The noise screen with AVX2: per pixel row, the vertical mix of each cell
 // with the one below in 16-bit lanes, the horizontal mix of 32 pixels at a
-// time with multiply-adds, and the colour-table lookup by byte shuffles.
+// time with multiply-adds, and the colour-table lookup by byte shuffles over
+// just the part of the table that the block row's levels can reach.
 //
 // With A = 256 x upper + 64 x k x (lower - upper) for a cell and B the same
 // for the cell to its right, pixel m of the cell reads level
@@ -62,43 +63,32 @@ inline __m256i pick(__m256i if_clear, __m256i if_set, __m256i select) {
     return _mm256_blendv_epi8(if_clear, if_set, select);
 }
 
-// The bytes of eight groups of a table half at 32 levels: a shuffle per
-// group by the low four bits, then the choice between groups by bits 4, 5
-// and 6 (held in the sign bit of select[0..2]).
-inline __m256i look_up_eight(const __m256i* groups, __m256i nibble, const __m256i* select) {
-    const auto at = [&](int32_t g) { return _mm256_shuffle_epi8(groups[g], nibble); };
-    const __m256i a = pick(at(0), at(1), select[0]), b = pick(at(2), at(3), select[0]);
-    const __m256i c = pick(at(4), at(5), select[0]), d = pick(at(6), at(7), select[0]);
-    return pick(pick(a, b, select[1]), pick(c, d, select[1]), select[2]);
+// The bytes of Groups consecutive groups of a table half at 32 levels: a
+// shuffle per group by the low four bits, then the choice between groups by
+// bits 4, 5, ... of the level counted from the first group (held in the sign
+// bit of select[0], select[1], ...).
+template <int32_t Groups>
+inline __m256i look_up_groups(const __m256i* groups, __m256i nibble, const __m256i* select) {
+    if constexpr (Groups == 1) {
+        return _mm256_shuffle_epi8(groups[0], nibble);
+    } else {
+        constexpr int32_t half = Groups / 2;
+        constexpr int32_t bit = half == 1 ? 0 : half == 2 ? 1 : half == 4 ? 2 : 3;
+        return pick(look_up_groups<half>(groups, nibble, select),
+                    look_up_groups<half>(groups + half, nibble, select), select[bit]);
+    }
 }
 
-// Groups 8-15 (levels 128 and up, bit 7 in select[3]) only where needed.
-inline __m256i look_up_half(const __m256i* groups, __m256i nibble, const __m256i* select, bool upper) {
-    const __m256i lower = look_up_eight(groups, nibble, select);
-    return upper ? pick(lower, look_up_eight(groups + 8, nibble, select), select[3]) : lower;
-}
-
-// Stores the pixels of 32 levels (bytes in pixel order).
-inline void look_up32(uint16_t* out, const ShuffleTable& table, __m256i levels) {
-    const __m256i nibble = _mm256_and_si256(levels, _mm256_set1_epi8(0x0F));
-    // A 16-bit shift moves bit n of every byte to bit 7 of the same byte.
-    const __m256i select[4] = {_mm256_slli_epi16(levels, 3), _mm256_slli_epi16(levels, 2),
-                               _mm256_slli_epi16(levels, 1), levels};
-    const bool upper = _mm256_movemask_epi8(levels) != 0;
-    const __m256i low = look_up_half(table.low, nibble, select, upper);
-    const __m256i high = look_up_half(table.high, nibble, select, upper);
-    // Byte unpacking works per 128-bit half: pixels 0-7 and 16-23, 8-15 and 24-31.
-    const __m256i a = _mm256_unpacklo_epi8(low, high), b = _mm256_unpackhi_epi8(low, high);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute2x128_si256(a, b, 0x20));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16), _mm256_permute2x128_si256(a, b, 0x31));
-}
-
-// One pixel row from the 80 pairs, 32 levels at a time.
-inline void draw_row(uint16_t* row, const uint32_t* pairs, const ShuffleTable& table) {
+// One pixel row from the 80 pairs, 32 levels at a time; every level lies in
+// groups first .. first + Groups - 1 of the table.
+template <int32_t Groups>
+void draw_row(uint16_t* row, const uint32_t* pairs, const ShuffleTable& table, int32_t first_group) {
     const __m256i weights = _mm256_setr_epi16(4, 0, 3, 1, 2, 2, 1, 3, 4, 0, 3, 1, 2, 2, 1, 3);
     const __m256i first = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
     const __m256i second = _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3);
     const __m256i cell_order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    const __m256i base = _mm256_set1_epi8(static_cast<char>(16 * first_group));
+    const __m256i low_nibble = _mm256_set1_epi8(0x0F);
     for (int32_t c = 0; c < noise_columns; c += 8) {
         const __m256i eight = _mm256_load_si256(reinterpret_cast<const __m256i*>(pairs + c));
         const __m256i upper = _mm256_permute2x128_si256(eight, eight, 0x11);
@@ -109,7 +99,32 @@ inline void draw_row(uint16_t* row, const uint32_t* pairs, const ShuffleTable& t
         // The packs work per 128-bit half: the bytes come out as cells
         // c, c+2, c+4, c+6, c+1, c+3, c+5, c+7, four levels each.
         const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(l0, l1), _mm256_packus_epi32(l2, l3));
-        look_up32(row + 4 * c, table, _mm256_permutevar8x32_epi32(bytes, cell_order));
+        const __m256i levels = _mm256_permutevar8x32_epi32(bytes, cell_order);
+
+        const __m256i nibble = _mm256_and_si256(levels, low_nibble);
+        const __m256i from_first = _mm256_sub_epi8(levels, base);
+        // A 16-bit shift moves bit n of every byte to bit 7 of the same byte.
+        const __m256i select[4] = {_mm256_slli_epi16(from_first, 3), _mm256_slli_epi16(from_first, 2),
+                                   _mm256_slli_epi16(from_first, 1), from_first};
+        const __m256i low = look_up_groups<Groups>(table.low + first_group, nibble, select);
+        const __m256i high = look_up_groups<Groups>(table.high + first_group, nibble, select);
+        // Byte unpacking works per 128-bit half: pixels 0-7 and 16-23, 8-15 and 24-31.
+        const __m256i a = _mm256_unpacklo_epi8(low, high), b = _mm256_unpackhi_epi8(low, high);
+        uint16_t* out = row + 4 * c;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute2x128_si256(a, b, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16), _mm256_permute2x128_si256(a, b, 0x31));
+    }
+}
+
+// The four pixel rows of block row i. Every level is a weighted mean of the
+// cells the block row reads, so it lies between their least and greatest
+// value: only the table groups of that range are looked up.
+template <int32_t Groups>
+void draw_block_row(uint16_t* block, const uint8_t* upper, const ShuffleTable* tables, int32_t first_group) {
+    alignas(32) uint32_t pairs[noise_columns];
+    for (int32_t k = 0; k < 4; ++k) {
+        mix_rows(pairs, upper, upper + noise_columns, k);
+        draw_row<Groups>(block + k * frame_width, pairs, tables[k & 1], first_group);
     }
 }
 
@@ -117,17 +132,29 @@ inline void draw_row(uint16_t* row, const uint32_t* pairs, const ShuffleTable& t
 
 void noise_screen_avx2(uint16_t* target, const uint8_t* field, const uint16_t* bright,
                        const uint16_t* dim) {
-    alignas(32) uint32_t pairs[noise_columns];
     ShuffleTable tables[2];
     split_table(&tables[0], bright);
     split_table(&tables[1], dim);
     for (int32_t i = 0; i < noise_block_rows; ++i) {
+        // The cells of rows i - 1 and i and the one after them: 161 bytes.
         const uint8_t* upper = field + i * noise_columns;
-        const uint8_t* lower = upper + noise_columns;
+        uint8_t least = 255, greatest = 0;
+        for (int32_t c = 0; c <= 2 * noise_columns; ++c) {
+            least = upper[c] < least ? upper[c] : least;
+            greatest = upper[c] > greatest ? upper[c] : greatest;
+        }
+        const int32_t first = least >> 4, span = (greatest >> 4) - first + 1;
+        // The smallest power-of-two run of groups that holds the range,
+        // moved down where it would pass the last group.
+        const int32_t groups = span <= 1 ? 1 : span <= 2 ? 2 : span <= 4 ? 4 : span <= 8 ? 8 : 16;
+        const int32_t start = first + groups > 16 ? 16 - groups : first;
         uint16_t* block = target + 4 * i * frame_width;
-        for (int32_t k = 0; k < 4; ++k) {
-            mix_rows(pairs, upper, lower, k);
-            draw_row(block + k * frame_width, pairs, tables[k & 1]);
+        switch (groups) {
+            case 1: draw_block_row<1>(block, upper, tables, start); break;
+            case 2: draw_block_row<2>(block, upper, tables, start); break;
+            case 4: draw_block_row<4>(block, upper, tables, start); break;
+            case 8: draw_block_row<8>(block, upper, tables, start); break;
+            default: draw_block_row<16>(block, upper, tables, start); break;
         }
     }
 }

@@ -129,13 +129,23 @@ TEST(NoiseScreenForms, EveryFormMatchesThePlainInterpolation) {
     if (kernel_best_level() == KernelLevel::avx2) forms.push_back({"avx2", noise_screen_avx2});
     if (noise_screen_avx512_available()) forms.push_back({"avx512", noise_screen_avx512});
 #endif
+    // Fields of random levels in these ranges (the narrow ones let a form use
+    // part of the table: one group of 16 entries, a run across entry 128, the
+    // top end), or alternating between the two ends, the steepest slopes.
+    struct Range {
+        int least, greatest;
+        bool alternate;
+    };
+    const Range ranges[] = {{0, 255, false},   {255, 255, false}, {0, 0, false},
+                            {0, 255, true},    {32, 95, false},   {100, 140, false},
+                            {210, 255, false}, {16, 31, false}};
     std::mt19937 rng(1234);
-    for (int trial = 0; trial < 6; ++trial) {
+    for (int trial = 0; trial < static_cast<int>(std::size(ranges)); ++trial) {
+        const Range r = ranges[trial];
         std::vector<uint8_t> field(41 * 80 + 1);
-        for (auto& f : field) f = static_cast<uint8_t>(rng());
-        if (trial == 1) std::fill(field.begin(), field.end(), 255);   // the largest sums
-        if (trial == 2)
-            for (size_t i = 0; i < field.size(); ++i) field[i] = i % 2 ? 255 : 0;   // steepest steps
+        for (size_t i = 0; i < field.size(); ++i)
+            field[i] = static_cast<uint8_t>(r.alternate ? (i % 2 ? r.greatest : r.least)
+                                                        : r.least + rng() % (r.greatest - r.least + 1));
         std::vector<uint16_t> bright(256), dim(256);
         for (auto& e : bright) e = static_cast<uint16_t>(rng());
         for (auto& e : dim) e = static_cast<uint16_t>(rng());
