@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/cpu.h"
+#include "platform/vga_even_bytes.h"
 
 VgaState vga_state{};
 
@@ -144,6 +145,28 @@ void vga_store_block(uint32_t offset, const uint8_t* data, size_t count) {
         return;
     }
     for (size_t i = 0; i < count; ++i) vga_store(static_cast<uint32_t>(offset + i), data[i]);
+}
+
+void vga_store_strided(uint32_t offset, const uint8_t* data, size_t count, uint32_t stride) {
+    if (offset >= vga_plane_size || count == 0) return;
+    if (stride == 0) {
+        vga_store(offset, data[count - 1]);   // every store hits the same address; the last one stays
+        return;
+    }
+    const size_t fit = (vga_plane_size - 1 - offset) / stride + 1;
+    if (count > fit) count = fit;
+    if (stride == 1) {
+        vga_store_block(offset, data, count);
+        return;
+    }
+    if (stride == 2 && !chain4() && !odd_even()) {
+        const uint8_t mask = vga_state.sequencer[2] & 0x0F;
+        const VgaEvenBytes even_bytes = vga_even_bytes_best();
+        for (int p = 0; p < 4; ++p)
+            if (mask & (1u << p)) even_bytes(vga_state.planes[p] + offset, data, count);
+        return;
+    }
+    for (size_t i = 0; i < count; ++i) vga_store(static_cast<uint32_t>(offset + i * stride), data[i]);
 }
 
 void vga_fill(uint32_t offset, uint8_t value, size_t count) {

@@ -32,7 +32,7 @@ struct VgaState {
     bool dac_reading;              // last index set was the read index
     uint8_t pel_mask;
     uint32_t status_reads;         // toggles retrace and display-enable bits
-    uint8_t planes[4][vga_plane_size];
+    alignas(64) uint8_t planes[4][vga_plane_size];   // line-aligned for the vector stores
 };
 extern VgaState vga_state;
 
@@ -45,6 +45,9 @@ void vga_reset();
 // 64 KB fall outside the window and are ignored (loads give 0xFF).
 void vga_store(uint32_t offset, uint8_t value);
 void vga_store_block(uint32_t offset, const uint8_t* data, size_t count);
+// Stores data[i] at offset + i * stride, as that many single stores would:
+// the bytes between are not written, stores past the window are dropped.
+void vga_store_strided(uint32_t offset, const uint8_t* data, size_t count, uint32_t stride);
 void vga_fill(uint32_t offset, uint8_t value, size_t count);
 uint8_t vga_load(uint32_t offset);
 

@@ -3,8 +3,6 @@
 // into the row's colour.
 #include "video/present.h"
 
-#include <bit>
-
 #include "platform/cpu.h"
 #include "platform/vga.h"
 #include "video/fake_colour_simd.h"
@@ -12,8 +10,6 @@
 #if defined(__x86_64__)
 #include <emmintrin.h>
 #endif
-
-static_assert(std::endian::native == std::endian::little, "plane words are stored as their bytes");
 
 namespace {
 
@@ -31,8 +27,9 @@ inline uint8_t channel_index(uint16_t pixel, int channel) {
     }
 }
 
-// The frame's four planes, stored through the VGA write path one plane at a time.
-uint16_t plane_words[4][fake_plane_words];
+// The frame's four planes as compact lines, stored through the VGA write
+// path one plane at a time.
+uint8_t plane_bytes[4][fake_plane_bytes];
 
 #if defined(__x86_64__)
 template <int channel>
@@ -47,7 +44,7 @@ inline __m128i channel_words(__m128i pixels) {
 // every plane. The row is read once; its pixels are split by column mod 4.
 struct Sse2Rows {
     template <int c0, int c1, bool second_line>
-    static void convert(const uint16_t* row, int r, uint16_t* const planes[4]) {
+    static void convert(const uint16_t* row, int r, uint8_t* const planes[4]) {
         for (int g = 0; g < line_pixels / 8; ++g) {
             const __m128i* src = reinterpret_cast<const __m128i*>(row + 32 * g);
             __m128i a = _mm_loadu_si128(src), b = _mm_loadu_si128(src + 1);
@@ -60,10 +57,12 @@ struct Sse2Rows {
             const __m128i plane[4] = {_mm_unpacklo_epi64(u0, u2), _mm_unpackhi_epi64(u0, u2),
                                       _mm_unpacklo_epi64(u1, u3), _mm_unpackhi_epi64(u1, u3)};
             for (int p = 0; p < 4; ++p) {
-                uint16_t* out = planes[p] + 2 * r * line_pixels + 8 * g;
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), channel_words<c0>(plane[p]));
+                uint8_t* out = planes[p] + 2 * r * line_pixels + 8 * g;
+                // Both lines' indices in one vector: line 2r low, 2r + 1 high.
+                __m128i bytes = _mm_packus_epi16(channel_words<c0>(plane[p]), channel_words<c1>(plane[p]));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
                 if constexpr (second_line)
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + line_pixels), channel_words<c1>(plane[p]));
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + line_pixels), _mm_unpackhi_epi64(bytes, bytes));
             }
         }
     }
@@ -72,9 +71,9 @@ struct Sse2Rows {
 
 struct PlainRows {
     template <int c0, int c1, bool second_line>
-    static void convert(const uint16_t* row, int r, uint16_t* const planes[4]) {
+    static void convert(const uint16_t* row, int r, uint8_t* const planes[4]) {
         for (int p = 0; p < 4; ++p) {
-            uint16_t* out = planes[p] + 2 * r * line_pixels;
+            uint8_t* out = planes[p] + 2 * r * line_pixels;
             for (int k = 0; k < line_pixels; ++k) {
                 out[k] = channel_index(row[4 * k + p], c0);
                 if constexpr (second_line) out[line_pixels + k] = channel_index(row[4 * k + p], c1);
@@ -86,7 +85,7 @@ struct PlainRows {
 // Lines 2r and 2r + 1 cycle through the channels with a period of three
 // rows; the last row has only line 398 (line 399 is never written).
 template <typename Rows>
-void convert_frame(const uint16_t* frame, uint16_t* const planes[4]) {
+void convert_frame(const uint16_t* frame, uint8_t* const planes[4]) {
     for (int r = 0; r < frame_rows - 1; ++r) {
         const uint16_t* row = frame + r * frame_width;
         switch (r % 3) {
@@ -100,12 +99,12 @@ void convert_frame(const uint16_t* frame, uint16_t* const planes[4]) {
 
 }  // namespace
 
-void fake_colour_planes_plain(const uint16_t* frame, uint16_t* const planes[4]) {
+void fake_colour_planes_plain(const uint16_t* frame, uint8_t* const planes[4]) {
     convert_frame<PlainRows>(frame, planes);
 }
 
 #if defined(__x86_64__)
-void fake_colour_planes_sse2(const uint16_t* frame, uint16_t* const planes[4]) {
+void fake_colour_planes_sse2(const uint16_t* frame, uint8_t* const planes[4]) {
     convert_frame<Sse2Rows>(frame, planes);
 }
 #endif
@@ -130,18 +129,19 @@ void fake_plane_lines(const uint16_t* source, uint8_t* destination) {
     }
 }
 
-void fake_colour_planes(const uint16_t* frame, uint16_t* const planes[4]) {
+void fake_colour_planes(const uint16_t* frame, uint8_t* const planes[4]) {
     fake_colour_planes_best()(frame, planes);
 }
 
 void present_fake_colour(const uint16_t* frame, bool interlaced) {
-    static uint16_t* const planes[4] = {plane_words[0], plane_words[1], plane_words[2], plane_words[3]};
+    static uint8_t* const planes[4] = {plane_bytes[0], plane_bytes[1], plane_bytes[2], plane_bytes[3]};
     fake_colour_planes_best()(frame, planes);
     // Each plane is selected once and stored in one sweep through the VGA
-    // write path. Its odd addresses receive the 0 they got at the mode set.
+    // write path: line j's byte k goes to plane address 160j + 2k, so the
+    // compact lines are one stride-2 store. The odd addresses are not written.
     for (int p = 0; p < 4; ++p) {
         port_out16(0x3C4, static_cast<uint16_t>((1u << p) << 8 | 2));
-        uint32_t destination = (interlaced && (p & 1)) ? plane_line : 0;
-        vga_store_block(destination, reinterpret_cast<const uint8_t*>(plane_words[p]), sizeof plane_words[p]);
+        const uint32_t destination = (interlaced && (p & 1)) ? plane_line : 0;
+        vga_store_strided(destination, plane_bytes[p], fake_plane_bytes, 2);
     }
 }

@@ -24,9 +24,9 @@ void present_fake_colour(const uint16_t* frame, bool interlaced);
 void fake_plane_lines(const uint16_t* source, uint8_t* destination);
 
 // The fast form used by present_fake_colour: all four planes of a 320 x 200
-// frame at once, each as 399 x 80 little-endian words (index, then the odd
-// byte 0), the byte image of 399 plane lines.
-void fake_colour_planes(const uint16_t* frame, uint16_t* const planes[4]);
+// frame at once, each as 399 x 80 bytes, line after line, the values that go
+// to the even addresses of 399 plane lines.
+void fake_colour_planes(const uint16_t* frame, uint8_t* const planes[4]);
 
 // Mode 6: every pixel becomes a 2 x 2 cell of dots of value on or 0 (blue top
 // left, green top right, red bottom left; bottom right is not written).

@@ -1,10 +1,14 @@
 // VGA registers, write paths, DAC and the mode-13h set-up.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "platform/bios_video.h"
 #include "platform/cpu.h"
 #include "platform/scanout.h"
 #include "platform/vga.h"
+#include "platform/vga_even_bytes.h"
 #include "platform/vga_read.h"
 
 namespace {
@@ -128,6 +132,69 @@ TEST_F(Vga, StatusReadResetsTheAttributeFlipFlopAndToggles) {
     port_out(0x3C0, 0x11);
     EXPECT_EQ(vga_state.attribute[5], 0x11);
     EXPECT_NE(port_in(0x3DA) & 0x08, port_in(0x3DA) & 0x08);
+}
+
+// A strided store equals the same single stores, in every addressing mode,
+// for any map mask, stride, odd or even start and at the window's end.
+TEST_F(Vga, StridedStoreEqualsSingleStores) {
+    struct Case { uint8_t memory_mode; uint8_t mask; uint32_t offset; size_t count; uint32_t stride; };
+    const Case cases[] = {
+        {0x06, 0x0F, 0, 31920, 2},      {0x06, 0x05, 160, 31920, 2},   {0x06, 0x08, 1, 100, 2},
+        {0x06, 0x02, 0xFF00, 300, 2},   {0x06, 0x0F, 0xFFE1, 40, 2},   {0x06, 0x03, 3, 1000, 3},
+        {0x06, 0x0F, 10, 500, 1},       {0x06, 0x0F, 0xFFFF, 7, 2},    {0x06, 0x0F, 5, 4, 0},
+        {0x0E, 0x0F, 7, 2000, 2},       {0x02, 0x0F, 6, 2000, 2},      {0x06, 0x0F, 0x10000, 5, 2},
+    };
+    std::vector<uint8_t> data(40000);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 37 + 11);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << int(c.memory_mode) << " mask " << int(c.mask) << " offset "
+                                        << c.offset << " count " << c.count << " stride " << c.stride);
+        for (int p = 0; p < 4; ++p)
+            for (size_t a = 0; a < vga_plane_size; ++a) vga_state.planes[p][a] = static_cast<uint8_t>(a * 3 + p);
+        vga_state.sequencer[4] = c.memory_mode;
+        vga_state.sequencer[2] = c.mask;
+        std::vector<uint8_t> before[4];
+        for (int p = 0; p < 4; ++p) before[p].assign(vga_state.planes[p], vga_state.planes[p] + vga_plane_size);
+        for (size_t i = 0; i < c.count; ++i) {
+            const uint64_t address = c.offset + static_cast<uint64_t>(i) * c.stride;
+            if (address < vga_plane_size) vga_store(static_cast<uint32_t>(address), data[i]);
+        }
+        std::vector<uint8_t> expected[4];
+        for (int p = 0; p < 4; ++p) {
+            expected[p].assign(vga_state.planes[p], vga_state.planes[p] + vga_plane_size);
+            std::memcpy(vga_state.planes[p], before[p].data(), vga_plane_size);
+        }
+        vga_store_strided(c.offset, data.data(), c.count, c.stride);
+        for (int p = 0; p < 4; ++p)
+            ASSERT_EQ(std::memcmp(vga_state.planes[p], expected[p].data(), vga_plane_size), 0) << "plane " << p;
+    }
+}
+
+// Every instruction-set form of the even-byte loop writes the data bytes and
+// leaves every other byte, including the one after the last data byte.
+TEST(VgaEvenBytes, EveryFormWritesOnlyTheEvenBytes) {
+    struct Form { const char* name; VgaEvenBytes store; bool available; };
+    const Form forms[] = {
+        {"plain", vga_even_bytes_plain, true},
+#if defined(__x86_64__)
+        {"avx2", vga_even_bytes_avx2, __builtin_cpu_supports("avx2") != 0},
+        {"avx512", vga_even_bytes_avx512,
+         __builtin_cpu_supports("avx512bw") != 0 && __builtin_cpu_supports("avx512vl") != 0},
+#endif
+    };
+    uint8_t data[100];
+    for (int i = 0; i < 100; ++i) data[i] = static_cast<uint8_t>(200 - i);
+    for (const Form& form : forms) {
+        if (!form.available) continue;
+        for (size_t count : {size_t{0}, size_t{1}, size_t{15}, size_t{16}, size_t{17}, size_t{33}, size_t{100}}) {
+            std::vector<uint8_t> plane(2 * 100 + 64, 0xC3);
+            form.store(plane.data() + 1, data, count);
+            for (size_t a = 0; a < plane.size(); ++a) {
+                const bool data_byte = a >= 1 && (a - 1) % 2 == 0 && (a - 1) / 2 < count;
+                ASSERT_EQ(plane[a], data_byte ? data[(a - 1) / 2] : 0xC3) << form.name << " count " << count << " at " << a;
+            }
+        }
+    }
 }
 
 }  // namespace

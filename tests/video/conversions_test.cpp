@@ -95,20 +95,18 @@ std::vector<uint16_t> random_frame(size_t pixels, uint32_t seed) {
 TEST(FakeColourPlanes, MatchesThePlaneByPlaneLines) {
     for (uint32_t seed : {1u, 2u, 3u}) {
         std::vector<uint16_t> frame = random_frame(64000, seed);
-        std::vector<uint16_t> fast[4];
-        uint16_t* planes[4];
+        std::vector<uint8_t> fast[4];
+        uint8_t* planes[4];
         for (int p = 0; p < 4; ++p) {
-            fast[p].assign(399 * 80, 0xAAAA);
+            fast[p].assign(399 * 80, 0xAA);
             planes[p] = fast[p].data();
         }
         fake_colour_planes(frame.data(), planes);
         for (int p = 0; p < 4; ++p) {
             std::vector<uint8_t> reference(399 * 160, 0);
             fake_plane_lines(frame.data() + p, reference.data());
-            for (int i = 0; i < 399 * 80; ++i) {
-                ASSERT_EQ(fast[p][i] & 0xFF, reference[2 * i]) << "seed " << seed << " plane " << p << " word " << i;
-                ASSERT_EQ(fast[p][i] >> 8, 0) << "odd byte, plane " << p << " word " << i;
-            }
+            for (int i = 0; i < 399 * 80; ++i)
+                ASSERT_EQ(fast[p][i], reference[2 * i]) << "seed " << seed << " plane " << p << " byte " << i;
         }
     }
 }
@@ -163,16 +161,16 @@ TEST(FakeColourPlanes, EveryFormMatchesTheLines) {
     }
     for (const Form& form : forms) {
         if (!form.available) continue;
-        std::vector<uint16_t> words[4];
-        uint16_t* planes[4];
+        std::vector<uint8_t> bytes[4];
+        uint8_t* planes[4];
         for (int p = 0; p < 4; ++p) {
-            words[p].assign(fake_plane_words, 0xAAAA);
-            planes[p] = words[p].data();
+            bytes[p].assign(fake_plane_bytes, 0xAA);
+            planes[p] = bytes[p].data();
         }
         form.convert(frame.data(), planes);
         for (int p = 0; p < 4; ++p)
-            for (int i = 0; i < fake_plane_words; ++i)
-                ASSERT_EQ(words[p][i], reference[p][2 * i]) << form.name << " plane " << p << " word " << i;
+            for (int i = 0; i < fake_plane_bytes; ++i)
+                ASSERT_EQ(bytes[p][i], reference[p][2 * i]) << form.name << " plane " << p << " byte " << i;
     }
 }
 

@@ -101,14 +101,17 @@ TEST_F(PresentTest, Mode5FillsTheMiddleLines) {
 
 TEST_F(PresentTest, Mode2PureRedPlanes) {
     set_mode(2);
-    for (int p = 0; p < 4; ++p) std::memset(vga_state.planes[p] + 399 * 160, 0x77, 160);
+    // Only the even addresses of lines 0..398 are written: the odd ones and
+    // line 399 keep what they hold.
+    for (int p = 0; p < 4; ++p) std::memset(vga_state.planes[p], 0x77, vga_plane_size);
     std::vector<uint16_t> frame = solid_frame(0xF800);
     present_frame(frame.data());
     const uint8_t expected[3] = {31, 32, 96};
     for (int p = 0; p < 4; ++p) {
         for (int j = 0; j < 399; ++j)
-            for (int a = 0; a < 160; a += 2) ASSERT_EQ(vga_state.planes[p][160 * j + a], expected[j % 3]) << p << ":" << j;
-        for (int a = 0; a < 160; ++a) ASSERT_EQ(vga_state.planes[p][399 * 160 + a], 0x77) << p;
+            for (int a = 0; a < 160; ++a)
+                ASSERT_EQ(vga_state.planes[p][160 * j + a], a % 2 ? 0x77 : expected[j % 3]) << p << ":" << j << ":" << a;
+        for (int a = 399 * 160; a < static_cast<int>(vga_plane_size); ++a) ASSERT_EQ(vga_state.planes[p][a], 0x77) << p;
     }
 }
 
