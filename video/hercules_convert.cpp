@@ -1,11 +1,15 @@
 // The mode 7 conversion of a frame into Hercules memory.
 #include "video/hercules_renderer.h"
+#include "video/hercules_simd.h"
 
+#include <bit>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
 #include <emmintrin.h>
 #endif
+
+static_assert(std::endian::native == std::endian::little, "dot bytes are stored from wider words");
 
 namespace {
 
@@ -34,40 +38,43 @@ inline void store2(uint8_t* p, uint32_t first, uint32_t second) {
 }
 
 #if defined(__SSE2__)
-// Eight bytes from 32 pixels whose lanes hold 2-bit dot pairs: weights 64,
-// 16, 4, 1 sum each four pixels into one byte.
-inline __m128i pack_dots(__m128i a, __m128i b, __m128i c, __m128i d) {
-    const __m128i weights = _mm_setr_epi16(64, 16, 4, 1, 64, 16, 4, 1);
-    const __m128i ones = _mm_set1_epi16(1);
-    __m128i ab = _mm_madd_epi16(_mm_packs_epi32(_mm_madd_epi16(a, weights), _mm_madd_epi16(b, weights)), ones);
-    __m128i cd = _mm_madd_epi16(_mm_packs_epi32(_mm_madd_epi16(c, weights), _mm_madd_epi16(d, weights)), ones);
-    __m128i words = _mm_packs_epi32(ab, cd);
-    return _mm_packus_epi16(words, words);
+// Two bytes of each kind from 8 pixels by the byte sign bits. Each pixel's
+// word gets its left dot in the high byte's top bit and its right dot in the
+// low byte's; reversing the pixel order within each group of four makes the
+// byte mask come out leftmost pixel highest, as the dots are stored.
+// 32 pixels to eight bytes of each kind by the byte sign bits. Each pixel's
+// word gets its left dot in the high byte's top bit and its right dot in the
+// low byte's; reversing the pixel order within each group of four makes the
+// byte mask come out leftmost pixel highest, as the dots are stored.
+inline __m128i reversed_fours(__m128i words) {
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(words, _MM_SHUFFLE(0, 1, 2, 3)), _MM_SHUFFLE(0, 1, 2, 3));
 }
 
-inline __m128i red_pairs(__m128i p) { return _mm_srli_epi16(p, 15); }
-
-inline __m128i green_blue_pairs(__m128i p) {
-    const __m128i one = _mm_set1_epi16(1);
-    __m128i green = _mm_and_si128(_mm_srli_epi16(p, 10), one);
-    __m128i blue = _mm_and_si128(_mm_srli_epi16(p, 4), one);
-    return _mm_or_si128(_mm_add_epi16(green, green), blue);
+// Red: bit 15 to the low byte's top, the high byte becomes 0 (left dot off).
+// Green-blue: green (bit 10) to bit 15, blue (bit 4) to bit 7.
+inline void dot_bytes32_sse2(const uint16_t* pixels, uint64_t* red, uint64_t* green_blue) {
+    const __m128i high = _mm_set1_epi16(static_cast<int16_t>(0xFF00)), low = _mm_set1_epi16(0x00FF);
+    uint64_t r = 0, gb = 0;
+    for (int q = 0; q < 4; ++q) {
+        const __m128i p = reversed_fours(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 8 * q)));
+        const __m128i g_b = _mm_or_si128(_mm_and_si128(_mm_slli_epi16(p, 5), high), _mm_and_si128(_mm_slli_epi16(p, 3), low));
+        r |= static_cast<uint64_t>(_mm_movemask_epi8(_mm_srli_epi16(p, 8))) << (16 * q);
+        gb |= static_cast<uint64_t>(_mm_movemask_epi8(g_b)) << (16 * q);
+    }
+    *red = r;
+    *green_blue = gb;
 }
 
-// Eight bytes of each kind from 32 pixels.
-inline void dot_bytes8(const uint16_t* pixels, uint8_t* red, uint8_t* green_blue) {
-    const __m128i* src = reinterpret_cast<const __m128i*>(pixels);
-    __m128i a = _mm_loadu_si128(src), b = _mm_loadu_si128(src + 1);
-    __m128i c = _mm_loadu_si128(src + 2), d = _mm_loadu_si128(src + 3);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(red), pack_dots(red_pairs(a), red_pairs(b), red_pairs(c), red_pairs(d)));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(green_blue),
-                     pack_dots(green_blue_pairs(a), green_blue_pairs(b), green_blue_pairs(c), green_blue_pairs(d)));
-}
 #endif
 
 }  // namespace
 
-void hercules_convert(const uint16_t* frame, uint8_t* memory) {
+namespace {
+
+using DotBytes32 = void (*)(const uint16_t* pixels, uint64_t* red, uint64_t* green_blue);
+
+template <DotBytes32 dot_bytes32>
+void convert(const uint16_t* frame, uint8_t* memory) {
     // Even row 2k goes to screen lines 4k (bank 0, red), 4k + 1 (bank 1,
     // green/blue), 4k + 2 (bank 2, red) and 4k + 3 (bank 3, green/blue).
     uint8_t* bank0 = memory;
@@ -78,16 +85,16 @@ void hercules_convert(const uint16_t* frame, uint8_t* memory) {
         const uint16_t* row = frame + 2 * k * hercules_frame_width;
         const int line = line_bytes * k;
         int j = 0;
-#if defined(__SSE2__)
-        for (; j + 8 <= line_bytes; j += 8) {
-            uint8_t red[8], green_blue[8];
-            dot_bytes8(row + 4 * j, red, green_blue);
-            std::memcpy(bank0 + line + j, red, 8);
-            std::memcpy(bank2 + line + j, red, 8);
-            std::memcpy(bank1 + line + j, green_blue, 8);
-            std::memcpy(bank3 + line + j, green_blue, 8);
+        if constexpr (dot_bytes32 != nullptr) {
+            for (; j + 8 <= line_bytes; j += 8) {
+                uint64_t red, green_blue;   // little-endian: byte n is pixels 4n..4n+3
+                dot_bytes32(row + 4 * j, &red, &green_blue);
+                std::memcpy(bank0 + line + j, &red, 8);
+                std::memcpy(bank2 + line + j, &red, 8);
+                std::memcpy(bank1 + line + j, &green_blue, 8);
+                std::memcpy(bank3 + line + j, &green_blue, 8);
+            }
         }
-#endif
         // The rest two bytes (eight pixels) at a time; lines are 90 bytes.
         for (; j < line_bytes; j += 2) {
             uint32_t red0, gb0, red1, gb1;
@@ -99,4 +106,24 @@ void hercules_convert(const uint16_t* frame, uint8_t* memory) {
             store2(bank3 + line + j, gb0, gb1);
         }
     }
+}
+
+}  // namespace
+
+void hercules_convert_plain(const uint16_t* frame, uint8_t* memory) { convert<nullptr>(frame, memory); }
+
+#if defined(__x86_64__)
+void hercules_convert_sse2(const uint16_t* frame, uint8_t* memory) { convert<dot_bytes32_sse2>(frame, memory); }
+#endif
+
+void hercules_convert(const uint16_t* frame, uint8_t* memory) {
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        hercules_convert_avx2(frame, memory);
+    else
+        hercules_convert_sse2(frame, memory);
+#else
+    convert<nullptr>(frame, memory);
+#endif
 }

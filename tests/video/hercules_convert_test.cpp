@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "video/hercules_renderer.h"
+#include "video/hercules_simd.h"
 
 namespace {
 
@@ -83,7 +84,18 @@ void hercules_reference(const uint16_t* frame, uint8_t* memory) {
         }
 }
 
-TEST(HerculesConvert, MatchesTheTwoPassReference) {
+// Every instruction-set form gives the two passes' bytes and leaves the rest
+// of each bank alone.
+TEST(HerculesConvert, EveryFormMatchesTheTwoPassReference) {
+    struct Form { const char* name; void (*convert)(const uint16_t*, uint8_t*); bool available; };
+    const Form forms[] = {
+        {"dispatched", hercules_convert, true},
+        {"plain", hercules_convert_plain, true},
+#if defined(__x86_64__)
+        {"sse2", hercules_convert_sse2, true},
+        {"avx2", hercules_convert_avx2, __builtin_cpu_supports("avx2") != 0},
+#endif
+    };
     for (uint32_t seed : {7u, 8u}) {
         std::vector<uint16_t> frame(frame_pixels);
         uint32_t x = seed;
@@ -91,10 +103,14 @@ TEST(HerculesConvert, MatchesTheTwoPassReference) {
             x = x * 1664525u + 1013904223u;
             p = static_cast<uint16_t>(x >> 16);
         }
-        std::vector<uint8_t> fast = convert(frame);
         std::vector<uint8_t> reference(hercules_memory_size, 0xA5);
         hercules_reference(frame.data(), reference.data());
-        EXPECT_EQ(fast, reference) << "seed " << seed;
+        for (const Form& form : forms) {
+            if (!form.available) continue;
+            std::vector<uint8_t> fast(hercules_memory_size, 0xA5);
+            form.convert(frame.data(), fast.data());
+            EXPECT_EQ(fast, reference) << form.name << " seed " << seed;
+        }
     }
 }
 

@@ -1,0 +1,8 @@
+// The Hercules conversion's other instruction-set forms (hercules_convert
+// picks the widest); all give the same bytes.
+#pragma once
+#include <cstdint>
+
+void hercules_convert_plain(const uint16_t* frame, uint8_t* memory);
+void hercules_convert_sse2(const uint16_t* frame, uint8_t* memory);   // x86 only
+void hercules_convert_avx2(const uint16_t* frame, uint8_t* memory);   // x86 with AVX2 only
