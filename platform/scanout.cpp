@@ -12,6 +12,10 @@
 #include "platform/vesa.h"
 #include "platform/vga.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 ScanoutSource scanout_source = ScanoutSource::vga;
 
 namespace {
@@ -28,29 +32,55 @@ inline uint32_t dac_colour(uint8_t index) {
     return (eight(e[0]) << 16) | (eight(e[1]) << 8) | eight(e[2]);
 }
 
+// One line of 16-bit RGB565 pixels to 0x00RRGGBB, each channel widened by
+// repeating its top bits (31 -> 255, 63 -> 255).
+void rgb565_line(const uint8_t* line, uint32_t* out, int count) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i m07 = _mm_set1_epi16(0x07), m03 = _mm_set1_epi16(0x03);
+    const __m128i mF8 = _mm_set1_epi16(0xF8), mFC = _mm_set1_epi16(0xFC);
+    for (; x + 8 <= count; x += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 2 * x));
+        const __m128i b = _mm_or_si128(_mm_and_si128(_mm_slli_epi16(v, 3), mF8), _mm_and_si128(_mm_srli_epi16(v, 2), m07));
+        const __m128i g = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(v, 3), mFC), _mm_and_si128(_mm_srli_epi16(v, 9), m03));
+        const __m128i r = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(v, 8), mF8), _mm_srli_epi16(v, 13));
+        const __m128i gb = _mm_or_si128(b, _mm_slli_epi16(g, 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_unpacklo_epi16(gb, r));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 4), _mm_unpackhi_epi16(gb, r));
+    }
+#endif
+    for (; x < count; ++x) {
+        const uint32_t v = line[2 * x] | (line[2 * x + 1] << 8);
+        uint32_t r = (v >> 11) & 31, g = (v >> 5) & 63, b = v & 31;
+        r = (r << 3) | (r >> 2);
+        g = (g << 2) | (g >> 4);
+        b = (b << 3) | (b >> 2);
+        out[x] = (r << 16) | (g << 8) | b;
+    }
+}
+
 void scan_vbe(ScanoutPicture& p) {
     const VbeState& s = vbe_state;
     p.width = s.width;
     p.height = s.height;
-    p.pixels.assign(static_cast<size_t>(s.width) * s.height, 0);
+    // Every pixel is written below, so the picture is not cleared first.
+    p.pixels.resize(static_cast<size_t>(s.width) * s.height);
     for (int y = 0; y < s.height; ++y) {
         const uint8_t* line = s.frame_buffer + static_cast<size_t>(y) * s.bytes_per_line;
         uint32_t* out = p.pixels.data() + static_cast<size_t>(y) * s.width;
+        if (s.bits == 16) {
+            rgb565_line(line, out, s.width);
+            continue;
+        }
         for (int x = 0; x < s.width; ++x) {
             uint32_t rgb = 0;
             if (s.bits == 8) {
                 rgb = dac_colour(line[x]);
-            } else if (s.bits == 16 || s.bits == 15) {
+            } else if (s.bits == 15) {
                 const uint32_t v = line[2 * x] | (line[2 * x + 1] << 8);
-                uint32_t r, g, b;
-                if (s.bits == 16) {
-                    r = (v >> 11) & 31, g = (v >> 5) & 63, b = v & 31;
-                    g = (g << 2) | (g >> 4);
-                } else {
-                    r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
-                    g = (g << 3) | (g >> 2);
-                }
+                uint32_t r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
                 r = (r << 3) | (r >> 2);
+                g = (g << 3) | (g >> 2);
                 b = (b << 3) | (b >> 2);
                 rgb = (r << 16) | (g << 8) | b;
             } else {

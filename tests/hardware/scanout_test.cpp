@@ -47,6 +47,22 @@ TEST_F(Scanout, VbeSixteenBitModeShowsTheFrameBufferInRgb565) {
     EXPECT_EQ(at(2, 0), 0u);
 }
 
+// Every 16-bit value, each channel widened by repeating its top bits, into a
+// picture that held an earlier, different scan-out.
+TEST_F(Scanout, VbeSixteenBitModeWidensEveryValue) {
+    scanout_picture(p);   // the text screen of the power-on state
+    ASSERT_EQ(vbe_set(0x4133), 0x004F);
+    auto* lfb = reinterpret_cast<uint16_t*>(vbe_state.frame_buffer);
+    for (uint32_t i = 0; i < 320u * 400u; ++i) lfb[i] = static_cast<uint16_t>(i * 40503u);
+    scanout_picture(p);
+    ASSERT_EQ(p.pixels.size(), 320u * 400u);
+    for (uint32_t i = 0; i < 320u * 400u; ++i) {
+        const uint32_t v = lfb[i], r = v >> 11, g = (v >> 5) & 63, b = v & 31;
+        const uint32_t want = ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
+        ASSERT_EQ(p.pixels[i], want) << std::hex << v << " at " << std::dec << i;
+    }
+}
+
 TEST_F(Scanout, VbeEightBitModeGoesThroughTheDac) {
     ASSERT_EQ(vbe_set(0x4130), 0x004F);   // 320 x 200 x 8, default palette
     vbe_state.frame_buffer[0] = 15;
