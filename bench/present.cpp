@@ -1,6 +1,6 @@
 // present_frame per display mode for a 320 x 200 frame, without and with one
-// blur pass, and the monitor's scan-out of mode 3, each as a ratio to a
-// memcpy of 128000 bytes measured in the same run.
+// blur pass, the monitor's scan-out of mode 3 and the two blur kernels alone,
+// each as a ratio to a memcpy of 128000 bytes measured in the same run.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -12,6 +12,7 @@
 #include "platform/host/headless_host.h"
 #include "platform/host/host.h"
 #include "platform/scanout.h"
+#include "raster/kernels.h"
 #include "video/display_modes.h"
 #include "video/geometry.h"
 #include "video/present.h"
@@ -120,6 +121,24 @@ void BM_scanout_mode3(benchmark::State& state) {
     restore_display();
 }
 
+// The blur kernels present_frame calls, alone over a frame, on the buffers
+// it uses (frame, history, screen): the floor of the blurred modes.
+void BM_blur_kernel(benchmark::State& state) {
+    const bool dual = state.range(0) != 0;
+    set_mode(0);
+    std::vector<uint16_t> frame = busy_frame();
+    auto* screen = reinterpret_cast<uint16_t*>(video.display_memory);
+    Baseline baseline;
+    for (auto _ : state) baseline.iteration([&] {
+        if (dual)
+            average_565_dual(frame.data(), video.dbuf, screen, video.dbuf, geometry.pixel_count);
+        else
+            average_565(frame.data(), video.dbuf, video.dbuf, geometry.pixel_count);
+    });
+    baseline.report(state);
+    restore_display();
+}
+
 }  // namespace
 
 BENCHMARK(BM_memcpy_frame);
@@ -127,5 +146,6 @@ BENCHMARK(BM_present)
     ->ArgNames({"mode", "blur"})
     ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8}, {0, 1}});
 BENCHMARK(BM_scanout_mode3);
+BENCHMARK(BM_blur_kernel)->ArgName("dual")->Arg(0)->Arg(1);
 
 BENCHMARK_MAIN();
