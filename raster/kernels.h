@@ -3,7 +3,7 @@
 // All arithmetic works on the packed pixel: the three channels are added or
 // subtracted together, and the carries or borrows that cross channel borders
 // are caught at bits 5, 11 and 16 and repaired. The results, including the
-// low bits that the masks drop, are exact; every form (plain, SSE2, AVX2)
+// low bits that the masks drop, are exact; every form (plain, SSE2, SSSE3, AVX2)
 // gives the same bits.
 //
 // Row kernels walk runs of equal length. A destination may be the very same
@@ -14,7 +14,8 @@
 // Span kernels sample their source through a 16.16 fixed-point stepper: with
 // u = start and s = step, destination pixel 0 reads source pixel
 // (u >> 16) + (s >> 16) and the running fraction carries into the index.
-// The caller keeps every sampled index inside the source row.
+// The caller keeps every sampled index inside the source row; the
+// destination row does not overlap the source row.
 #pragma once
 #include <cstdint>
 

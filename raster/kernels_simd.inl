@@ -1,5 +1,5 @@
 // Blend kernels written once over a vector of 16-bit lanes; included by the
-// SSE2 and AVX2 files with their own lane type V. Everything here has internal
+// SSE2, SSSE3 and AVX2 files with their own lane type V. Everything here has internal
 // linkage so that each instruction-set level keeps its own copy.
 //
 // Lane forms of the pixel rules (each is checked against the reference on all
@@ -10,7 +10,8 @@
 //   0x7E0 at once by one high multiply with 0xFC00.
 // - GSUB/BSUB: the same multiply turns the borrow flags at bits 5 and 11 into
 //   the bits to clear; the red borrow is an unsigned compare.
-// The tails shorter than one vector go to the reference kernels.
+// - GSUB then mask M: per-channel saturating subtracts (see SubtractMasked).
+// The row tails shorter than one vector go to the reference kernels.
 #include <cstdint>
 #include <cstring>
 
@@ -241,21 +242,6 @@ inline void span_advance(SpanPosition& at) {
     }
 }
 
-// Vector sampling of a span whose positions form a plain arithmetic series
-// (the first step of the clearing kernels is taken before). Each 128-bit lane
-// takes its pixels from a 16-byte window of the source (two windows for steps
-// up to 2) picked by a byte shuffle; the shuffle control comes from the lanes'
-// positions, kept as 32-bit integers (exact, as every index is below 65536).
-// Near the end of the span the windows are pulled back so that they end at
-// the span's last sampled pixel: nothing past it is read. Larger steps
-// (shrinking to less than half) take the fallback below.
-//
-// The span is covered by whole groups; the last group ends at the last pixel
-// and may overlap the one before it. store(at, p) combines the group of
-// source pixels p with the destination from pixel `at` on; for the last group
-// it must combine with the destination as it was before the span (so that the
-// overlapped pixels come out the same). Returns false, having done nothing,
-// where the span does not suit the vectors.
 // Shuffle controls for 8 pixels of 16 bits whose source indices, counted
 // from the first pixel's, are k x S plus the number of fraction wraps up to
 // pixel k (bit k of the pattern; bit 0 is ignored), for whole steps S = 0 and
@@ -285,6 +271,21 @@ constexpr WrapControls make_wrap_controls() {
 
 alignas(64) constexpr WrapControls wrap_controls = make_wrap_controls();
 
+// Vector sampling of a span whose positions form a plain arithmetic series
+// (the first step of the clearing kernels is taken before). Each 128-bit lane
+// takes its pixels from a 16-byte window of the source (two windows for steps
+// up to 2) picked by a byte shuffle; the shuffle control comes from the lanes'
+// positions, kept as 32-bit integers (exact, as every index is below 65536).
+// Near the end of the span the windows are pulled back so that they end at
+// the span's last sampled pixel: nothing past it is read. Larger steps
+// (shrinking to less than half) take the fallback below.
+//
+// The span is covered by whole groups; the last group ends at the last pixel
+// and may overlap the one before it. store(at, p) combines the group of
+// source pixels p with the destination from pixel `at` on; for the last group
+// it must combine with the destination as it was before the span (so that the
+// overlapped pixels come out the same). Returns false, having done nothing,
+// where the span does not suit the vectors.
 template <class Pixel, class Store>
 inline bool span_vector(const Pixel* src, int32_t n, uint64_t pos, uint64_t step, uint64_t last, Store store) {
     constexpr int32_t per_lane = 16 / int32_t(sizeof(Pixel));  // pixels per 128-bit lane
