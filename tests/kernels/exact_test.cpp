@@ -108,7 +108,9 @@ TEST_P(KernelsExact, PairKernelsLeaveOddLastPixel) {
         average_565_coarse_dual(d1.data(), d2.data(), a.data(), b.data(), count);
         EXPECT_EQ(d1[count - 1], 0x5555) << count;
         EXPECT_EQ(d2[count - 1], 0xAAAA) << count;
-        if (count > 1) EXPECT_NE(d1[count - 2], 0x5555);
+        if (count > 1) {
+            EXPECT_NE(d1[count - 2], 0x5555);
+        }
     }
 }
 
