@@ -3,14 +3,10 @@
 // each as a ratio to a memcpy of 128000 bytes measured in the same run.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "driver/framework.h"
-#include "platform/host/headless_host.h"
-#include "platform/host/host.h"
+#include "bench/bench_support.h"
 #include "platform/scanout.h"
 #include "raster/kernels.h"
 #include "video/display_modes.h"
@@ -19,50 +15,11 @@
 
 namespace {
 
-constexpr size_t frame_bytes = 128000;
-
-using Clock = std::chrono::steady_clock;
-
-// The baseline runs interleaved with the measured operation, one memcpy of a
-// frame per iteration, so that both see the same machine load.
-struct Baseline {
-    std::vector<uint8_t> from = std::vector<uint8_t>(frame_bytes, 1);
-    std::vector<uint8_t> to = std::vector<uint8_t>(frame_bytes, 2);
-    double measured_ns = 0;
-    double baseline_ns = 0;
-
-    template <typename Operation>
-    void iteration(Operation&& operation) {
-        auto t0 = Clock::now();
-        operation();
-        benchmark::ClobberMemory();
-        auto t1 = Clock::now();
-        std::memcpy(to.data(), from.data(), frame_bytes);
-        benchmark::ClobberMemory();
-        auto t2 = Clock::now();
-        measured_ns += std::chrono::duration<double, std::nano>(t1 - t0).count();
-        baseline_ns += std::chrono::duration<double, std::nano>(t2 - t1).count();
-    }
-
-    void report(benchmark::State& state) const {
-        const double n = static_cast<double>(state.iterations());
-        state.counters["ns_per_call"] = measured_ns / n;
-        state.counters["memcpy_ns"] = baseline_ns / n;
-        state.counters["ratio_to_memcpy"] = measured_ns / baseline_ns;
-    }
-};
+using namespace bench_support;
 
 void quiet_machine() {
     static bool done = [] {
-        setenv("ZL_HOST", "headless", 1);
-        host_open();
-        // Virtual time stands still, so the monitor does not refresh inside
-        // the presentation benchmarks.
-        headless_set_frame_step(0.0);
-        headless_set_wait_step(0.0);
-        framework_config.keyboard_mode = 0;
-        framework_config.use_timer = 0;
-        framework_init();
+        start_still_framework();
         return true;
     }();
     (void)done;
@@ -76,22 +33,7 @@ std::vector<uint16_t> busy_frame() {
 
 void set_mode(uint8_t mode) {
     quiet_machine();
-    restore_display();
-    video_hardware_reset();
-    video = VideoState{};
-    set_geometry(320, 200, 16);
-    video.display_mode = mode;
-    if (const char* failure = set_display_mode()) {
-        std::fputs(failure, stderr);
-        std::abort();
-    }
-}
-
-void BM_memcpy_frame(benchmark::State& state) {
-    std::vector<uint8_t> a(frame_bytes, 1), b(frame_bytes, 2);
-    Baseline baseline;
-    for (auto _ : state) baseline.iteration([&] { std::memcpy(b.data(), a.data(), frame_bytes); });
-    baseline.report(state);
+    set_frame_mode(mode);
 }
 
 void BM_present(benchmark::State& state) {

@@ -6,18 +6,15 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "driver/framework.h"
 #include "driver/intro_state.h"
 #include "driver/music_clock.h"
 #include "driver/sine_table.h"
-#include "platform/host/headless_host.h"
-#include "platform/host/host.h"
 #include "platform/scanout.h"
 #include "raster/kernels.h"
 #include "raster/palette.h"
@@ -30,37 +27,7 @@
 
 namespace {
 
-constexpr size_t frame_bytes = 128000;
-using Clock = std::chrono::steady_clock;
-
-// The baseline runs interleaved with the measured operation, one memcpy of a
-// frame per iteration, so that both see the same machine load.
-struct Baseline {
-    std::vector<uint8_t> from = std::vector<uint8_t>(frame_bytes, 1);
-    std::vector<uint8_t> to = std::vector<uint8_t>(frame_bytes, 2);
-    double measured_ns = 0;
-    double baseline_ns = 0;
-
-    template <typename Operation>
-    void iteration(Operation&& operation) {
-        auto t0 = Clock::now();
-        operation();
-        benchmark::ClobberMemory();
-        auto t1 = Clock::now();
-        std::memcpy(to.data(), from.data(), frame_bytes);
-        benchmark::ClobberMemory();
-        auto t2 = Clock::now();
-        measured_ns += std::chrono::duration<double, std::nano>(t1 - t0).count();
-        baseline_ns += std::chrono::duration<double, std::nano>(t2 - t1).count();
-    }
-
-    void report(benchmark::State& state) const {
-        const double n = static_cast<double>(state.iterations());
-        state.counters["ns_per_call"] = measured_ns / n;
-        state.counters["memcpy_ns"] = baseline_ns / n;
-        state.counters["ratio_to_memcpy"] = measured_ns / baseline_ns;
-    }
-};
+using namespace bench_support;
 
 uint32_t still_timer() { return 0; }
 
@@ -101,24 +68,10 @@ struct Show {
     std::vector<uint8_t> palette = std::vector<uint8_t>(768);
 
     Show() {
-        setenv("ZL_HOST", "headless", 1);
-        host_open();
-        headless_set_frame_step(0.0);
-        headless_set_wait_step(0.0);
-        framework_config.keyboard_mode = 0;
-        framework_config.use_timer = 0;
         framework_config.player = 1;
-        framework_init();
+        start_still_framework();
         clock_kit_timer = still_timer;
-        restore_display();
-        video_hardware_reset();
-        video = VideoState{};
-        set_geometry(320, 200, 16);
-        video.display_mode = 3;
-        if (const char* failure = set_display_mode()) {
-            std::fputs(failure, stderr);
-            std::abort();
-        }
+        set_frame_mode(3);
         work_frame = static_cast<FrameBuffer>(block_alloc(frame_bytes, 0));
         still_frame = static_cast<FrameBuffer>(block_alloc(frame_bytes, 0));
         grid_map_a = static_cast<uint8_t*>(block_alloc(6720, 0)) + 160;
@@ -144,14 +97,6 @@ struct Show {
 Show& show() {
     static Show s;
     return s;
-}
-
-// The baseline against itself: a check that the ratio reads 1.
-void BM_memcpy_frame(benchmark::State& state) {
-    Baseline base;
-    std::vector<uint8_t> a(frame_bytes, 1), b(frame_bytes, 2);
-    for (auto _ : state) base.iteration([&] { std::memcpy(b.data(), a.data(), frame_bytes); });
-    base.report(state);
 }
 
 // A frame at the order and row; row 40 shows the busiest part of most orders
