@@ -12,6 +12,7 @@
 #include "tools/lib/font_recipe.h"
 #include "tools/lib/output_file.h"
 #include "tools/lib/png_io.h"
+#include "tools/lib/text_values.h"
 
 namespace {
 
@@ -43,20 +44,6 @@ int failure(const std::string& message) {
     return 1;
 }
 
-bool parse_int(const char* text, long low, long high, long* value) {
-    char* end = nullptr;
-    long parsed = std::strtol(text, &end, 10);
-    if (end == text || *end != 0 || parsed < low || parsed > high) return false;
-    *value = parsed;
-    return true;
-}
-
-bool parse_colour(const char* text, uint32_t* colour) {
-    if (std::strlen(text) != 6 || std::strspn(text, "0123456789abcdefABCDEF") != 6) return false;
-    *colour = uint32_t(std::strtoul(text, nullptr, 16));
-    return true;
-}
-
 int run_build(int count, char** arguments) {
     if (count < 2) return usage_error("build needs a face and an output file");
     FontRasterSettings settings;
@@ -69,25 +56,25 @@ int run_build(int count, char** arguments) {
         const char* value = arguments[++i];
         long number = 0;
         if (option == "--size") {
-            if (!parse_int(value, 1, 255, &number)) return usage_error("--size takes 1 to 255");
+            if (!parse_whole_number(value, 1, 255, &number)) return usage_error("--size takes 1 to 255");
             settings.pixel_size = uint32_t(number);
         } else if (option == "--height") {
-            if (!parse_int(value, 0, 255, &number)) return usage_error("--height takes 0 to 255");
+            if (!parse_whole_number(value, 0, 255, &number)) return usage_error("--height takes 0 to 255");
             settings.height = uint8_t(number);
         } else if (option == "--spacing") {
-            if (!parse_int(value, 0, 255, &number)) return usage_error("--spacing takes 0 to 255");
+            if (!parse_whole_number(value, 0, 255, &number)) return usage_error("--spacing takes 0 to 255");
             settings.spacing = uint8_t(number);
         } else if (option == "--top" || option == "--bottom") {
             uint32_t colour = 0;
-            if (!parse_colour(value, &colour)) return usage_error(option + " takes RRGGBB");
+            if (!parse_rgb_hex(value, &colour)) return usage_error(option + " takes RRGGBB");
             (option == "--top" ? settings.top_colour : settings.bottom_colour) = colour;
         } else if (option == "--range") {
             std::string text = value;
             size_t dash = text.find('-');
             long first = 0, last = 0;
             if (dash == std::string::npos ||
-                !parse_int(text.substr(0, dash).c_str(), 0, 255, &first) ||
-                !parse_int(text.substr(dash + 1).c_str(), first, 255, &last))
+                !parse_whole_number(text.substr(0, dash).c_str(), 0, 255, &first) ||
+                !parse_whole_number(text.substr(dash + 1).c_str(), first, 255, &last))
                 return usage_error("--range takes A-B with 0 <= A <= B <= 255");
             if (!ranges_given) settings.ranges.clear();
             ranges_given = true;
@@ -121,7 +108,7 @@ int run_sheet(int count, char** arguments) {
     if (count != 2 && count != 4) return usage_error("sheet needs a font and an output file");
     long columns = 16;
     if (count == 4) {
-        if (std::strcmp(arguments[2], "--columns") != 0 || !parse_int(arguments[3], 1, 256, &columns))
+        if (std::strcmp(arguments[2], "--columns") != 0 || !parse_whole_number(arguments[3], 1, 256, &columns))
             return usage_error("sheet takes --columns 1 to 256");
     }
     std::vector<uint8_t> bytes;

@@ -12,6 +12,7 @@
 #include "tools/lib/dither565.h"
 #include "tools/lib/output_file.h"
 #include "tools/lib/png_io.h"
+#include "tools/lib/text_values.h"
 #include "tools/lib/file_names.h"
 
 namespace {
@@ -37,15 +38,6 @@ int fail(const std::string& message) {
     return 1;
 }
 
-
-bool parse_colour(const std::string& text, uint32_t* rgb) {
-    if (text.size() != 6) return false;
-    for (char c : text)
-        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
-    *rgb = uint32_t(std::strtoul(text.c_str(), nullptr, 16));
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,13 +61,11 @@ int main(int argc, char** argv) {
             if (!value(&v) || !parse_dither(v, &dither))
                 return fail("--dither takes diffusion, ordered or none");
         } else if (arg == "--alpha") {
-            char* end = nullptr;
-            if (!value(&v) || v.empty()) return fail("--alpha takes a number 0..256");
-            const long n = std::strtol(v.c_str(), &end, 10);
-            if (*end != 0 || n < 0 || n > 256) return fail("--alpha takes a number 0..256");
+            long n = 0;
+            if (!value(&v) || !parse_whole_number(v, 0, 256, &n)) return fail("--alpha takes a number 0..256");
             alpha_cut = int(n);
         } else if (arg == "--transparent") {
-            if (!value(&v) || !parse_colour(v, &key))
+            if (!value(&v) || !parse_rgb_hex(v, &key))
                 return fail("--transparent takes a colour RRGGBB");
             have_key = true;
         } else if (arg == "--keep-black") {

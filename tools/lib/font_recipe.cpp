@@ -4,26 +4,7 @@
 #include <sstream>
 
 #include "tools/lib/output_file.h"
-
-namespace {
-
-bool parse_number(const std::string& word, long low, long high, long* value) {
-    if (word.empty()) return false;
-    char* end = nullptr;
-    long parsed = std::strtol(word.c_str(), &end, 10);
-    if (*end != 0 || parsed < low || parsed > high) return false;
-    *value = parsed;
-    return true;
-}
-
-bool parse_colour(const std::string& word, uint32_t* colour) {
-    if (word.size() != 6 || word.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-        return false;
-    *colour = uint32_t(std::strtoul(word.c_str(), nullptr, 16));
-    return true;
-}
-
-}  // namespace
+#include "tools/lib/text_values.h"
 
 bool parse_font_recipe(const std::string& text, const std::string& source_name,
                        FontRasterSettings* settings, std::string* error) {
@@ -49,25 +30,25 @@ bool parse_font_recipe(const std::string& text, const std::string& source_name,
             if (!one_word) return fail("face takes one path");
             parsed.face_path = first;
         } else if (key == "size") {
-            if (!one_word || !parse_number(first, 1, 255, &a))
+            if (!one_word || !parse_whole_number(first, 1, 255, &a))
                 return fail("size takes a pixel size 1 to 255");
             parsed.pixel_size = uint32_t(a);
         } else if (key == "height") {
-            if (!one_word || !parse_number(first, 0, 255, &a))
+            if (!one_word || !parse_whole_number(first, 0, 255, &a))
                 return fail("height takes a row count 0 to 255");
             parsed.height = uint8_t(a);
         } else if (key == "spacing") {
-            if (!one_word || !parse_number(first, 0, 255, &a))
+            if (!one_word || !parse_whole_number(first, 0, 255, &a))
                 return fail("spacing takes a pixel count 0 to 255");
             parsed.spacing = uint8_t(a);
         } else if (key == "top" || key == "bottom") {
             uint32_t colour = 0;
-            if (!one_word || !parse_colour(first, &colour))
+            if (!one_word || !parse_rgb_hex(first, &colour))
                 return fail(key + " takes a colour RRGGBB");
             (key == "top" ? parsed.top_colour : parsed.bottom_colour) = colour;
         } else if (key == "range") {
-            if (!extra.empty() || !parse_number(first, 0, 255, &a) ||
-                !parse_number(second, a, 255, &b))
+            if (!extra.empty() || !parse_whole_number(first, 0, 255, &a) ||
+                !parse_whole_number(second, a, 255, &b))
                 return fail("range takes two codes 0 to 255, the first not above the second");
             parsed.ranges.emplace_back(int(a), int(b));
         } else if (key == "author") {

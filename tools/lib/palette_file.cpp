@@ -3,13 +3,13 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "tools/lib/text_values.h"
+
 namespace {
 
 bool parse_hex_colour(const std::string& text, int rgb[3]) {
-    if (text.size() != 6) return false;
-    for (char c : text)
-        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
-    const unsigned long v = std::strtoul(text.c_str(), nullptr, 16);
+    uint32_t v = 0;
+    if (!parse_rgb_hex(text, &v)) return false;
     rgb[0] = int(v >> 16) & 255, rgb[1] = int(v >> 8) & 255, rgb[2] = int(v) & 255;
     return true;
 }

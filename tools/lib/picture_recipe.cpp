@@ -7,6 +7,7 @@
 
 #include "tools/lib/output_file.h"
 #include "tools/lib/picture_text.h"
+#include "tools/lib/text_values.h"
 
 namespace {
 
@@ -55,10 +56,8 @@ bool parse_number(const std::string& text, float* value) {
 }
 
 bool parse_colour(const std::string& text, Rgb* colour) {
-    if (text.size() != 6) return false;
-    for (char c : text)
-        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
-    const unsigned long v = std::strtoul(text.c_str(), nullptr, 16);
+    uint32_t v = 0;
+    if (!parse_rgb_hex(text, &v)) return false;
     *colour = {float((v >> 16) & 255) / 255, float((v >> 8) & 255) / 255, float(v & 255) / 255};
     return true;
 }

@@ -9,6 +9,7 @@
 #include "tools/lib/output_file.h"
 #include "tools/lib/palette_file.h"
 #include "tools/lib/png_io.h"
+#include "tools/lib/text_values.h"
 #include "tools/lib/file_names.h"
 
 namespace {
@@ -43,9 +44,8 @@ int main(int argc, char** argv) {
             std::fputs(help_text, stdout);
             return 0;
         } else if (arg == "--cell") {
-            char* end = nullptr;
-            const long n = i + 1 < argc ? std::strtol(argv[++i], &end, 10) : 0;
-            if (end == nullptr || *end != 0 || n < 1 || n > 64) return fail("--cell takes a number 1..64");
+            long n = 0;
+            if (i + 1 >= argc || !parse_whole_number(argv[++i], 1, 64, &n)) return fail("--cell takes a number 1..64");
             cell = uint32_t(n);
         } else if (arg.size() > 1 && arg[0] == '-') {
             std::fputs(help_text, stderr);

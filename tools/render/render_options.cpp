@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tools/lib/text_values.h"
+
 const char* const render_usage =
     "usage: zorbalux-render [-mN] [-r] [--fps N] [--seconds S] [--start-order N]\n"
     "                       [--data DIR] (--png DIR | --video FILE) [--wav FILE]\n"
@@ -31,16 +33,6 @@ const char* const render_usage =
     "  --help           this text\n";
 
 namespace {
-
-bool parse_int(const char* text, long low, long high, long* value) {
-    if (!text || !*text) return false;
-    errno = 0;
-    char* end = nullptr;
-    long v = std::strtol(text, &end, 10);
-    if (errno || *end || v < low || v > high) return false;
-    *value = v;
-    return true;
-}
 
 bool parse_seconds(const char* text, double* value) {
     if (!text || !*text) return false;
@@ -82,7 +74,7 @@ bool parse_render_options(int argc, char** argv, RenderOptions* options, std::st
             o.help = true;
         } else if (arg.size() >= 2 && arg[0] == '-' && (arg[1] == 'm' || arg[1] == 'M') && arg.size() > 2 &&
                    arg[2] != '-') {
-            if (!parse_int(arg.c_str() + 2, 0, 8, &number)) {
+            if (!parse_whole_number(arg.substr(2), 0, 8, &number)) {
                 *error = "display mode must be -m0 to -m8, not " + arg;
                 return false;
             }
@@ -91,7 +83,7 @@ bool parse_render_options(int argc, char** argv, RenderOptions* options, std::st
             o.invert = true;
         } else if (arg == "--fps") {
             if (!take("--fps")) return false;
-            if (!parse_int(value.c_str(), 1, 1000, &number)) {
+            if (!parse_whole_number(value, 1, 1000, &number)) {
                 *error = "--fps must be a whole number from 1 to 1000, not '" + value + "'";
                 return false;
             }
@@ -104,7 +96,7 @@ bool parse_render_options(int argc, char** argv, RenderOptions* options, std::st
             }
         } else if (arg == "--start-order") {
             if (!take("--start-order")) return false;
-            if (!parse_int(value.c_str(), 0, 255, &number)) {
+            if (!parse_whole_number(value, 0, 255, &number)) {
                 *error = "--start-order must be a pattern order from 0 to 255, not '" + value + "'";
                 return false;
             }
