@@ -12,6 +12,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/fd_write.h"
+
 namespace {
 
 // Unicode of the PC characters 0x80 to 0xFF.
@@ -47,19 +49,6 @@ void append_utf8(uint32_t code, std::string* out) {
         out->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
         out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
     }
-}
-
-bool write_all(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t done = ::write(fd, data, size);
-        if (done < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += done;
-        size -= static_cast<size_t>(done);
-    }
-    return true;
 }
 
 ssize_t terminal_write(void*, const char* bytes, size_t count) {

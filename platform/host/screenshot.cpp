@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/fd_write.h"
+
 namespace {
 
 constexpr int max_factor = 8;
@@ -19,19 +21,6 @@ constexpr int max_width = 2560;
 constexpr int max_height = 1920;
 
 std::string system_error(const std::string& what) { return what + ": " + std::strerror(errno); }
-
-bool write_all(int fd, const uint8_t* data, size_t size) {
-    while (size > 0) {
-        ssize_t done = ::write(fd, data, size);
-        if (done < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += done;
-        size -= static_cast<size_t>(done);
-    }
-    return true;
-}
 
 mode_t creation_mode() {
     mode_t mask = ::umask(0);

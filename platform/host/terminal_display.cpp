@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/fd_write.h"
 #include "platform/memory.h"
 #include "platform/scanout.h"
 #include "platform/vesa.h"
@@ -60,18 +61,6 @@ struct Display {
 };
 
 Display display;
-
-void write_all(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t done = ::write(fd, data, size);
-        if (done < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        data += done;
-        size -= static_cast<size_t>(done);
-    }
-}
 
 void write_text(int fd, const char* text) {
     size_t n = 0;

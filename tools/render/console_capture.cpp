@@ -6,23 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/fd_write.h"
+
 namespace {
 
 int saved_stdout = -1;
 FILE* held = nullptr;
 bool exit_hook = false;
-
-void write_all(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t done = ::write(fd, data, size);
-        if (done < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        data += done;
-        size -= static_cast<size_t>(done);
-    }
-}
 
 }  // namespace
 
