@@ -38,19 +38,6 @@ constexpr uint16_t upper_half[128] = {
 
 bool translating = false;
 
-void append_utf8(uint32_t code, std::string* out) {
-    if (code < 0x80) {
-        out->push_back(static_cast<char>(code));
-    } else if (code < 0x800) {
-        out->push_back(static_cast<char>(0xC0 | (code >> 6)));
-        out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else {
-        out->push_back(static_cast<char>(0xE0 | (code >> 12)));
-        out->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    }
-}
-
 ssize_t terminal_write(void*, const char* bytes, size_t count) {
     std::string text;
     pc_to_utf8(bytes, count, &text);
@@ -71,12 +58,24 @@ bool terminal_is_utf8() {
 
 }  // namespace
 
+uint32_t pc_char_unicode(uint8_t code) { return code < 0x80 ? code : upper_half[code - 0x80]; }
+
+void append_utf8(uint32_t code, std::string* out) {
+    if (code < 0x80) {
+        out->push_back(static_cast<char>(code));
+    } else if (code < 0x800) {
+        out->push_back(static_cast<char>(0xC0 | (code >> 6)));
+        out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+        out->push_back(static_cast<char>(0xE0 | (code >> 12)));
+        out->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    }
+}
+
 void pc_to_utf8(const char* bytes, size_t count, std::string* out) {
     out->reserve(out->size() + count);
-    for (size_t i = 0; i < count; ++i) {
-        auto byte = static_cast<unsigned char>(bytes[i]);
-        append_utf8(byte < 0x80 ? byte : upper_half[byte - 0x80], out);
-    }
+    for (size_t i = 0; i < count; ++i) append_utf8(pc_char_unicode(static_cast<uint8_t>(bytes[i])), out);
 }
 
 void console_init() {

@@ -141,19 +141,6 @@ bool enter_screen() {
     return true;
 }
 
-void append_utf8(uint32_t code, std::string* out) {
-    if (code < 0x80) {
-        out->push_back(static_cast<char>(code));
-    } else if (code < 0x800) {
-        out->push_back(static_cast<char>(0xC0 | (code >> 6)));
-        out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else {
-        out->push_back(static_cast<char>(0xE0 | (code >> 12)));
-        out->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    }
-}
-
 // The PC's glyphs for character codes 0 to 31 and 127.
 constexpr uint16_t low_glyphs[32] = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9,
@@ -164,15 +151,7 @@ constexpr uint16_t low_glyphs[32] = {
 uint32_t unicode_of_pc_char(uint8_t ch) {
     if (ch < 0x20) return low_glyphs[ch];
     if (ch == 0x7F) return 0x2302;
-    if (ch < 0x80) return ch;
-    std::string utf8;
-    const char byte = static_cast<char>(ch);
-    pc_to_utf8(&byte, 1, &utf8);
-    // Decode the UTF-8 of one character back into its code point.
-    const auto b = [&](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(utf8[i])); };
-    if (utf8.size() == 2) return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
-    if (utf8.size() == 3) return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
-    return '?';
+    return pc_char_unicode(ch);
 }
 
 uint32_t dac_colour(uint8_t index) {
