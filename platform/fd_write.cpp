@@ -17,3 +17,10 @@ bool write_all(int fd, const void* data, size_t size) {
     }
     return true;
 }
+
+void copy_from_start(int from_fd, int to_fd) {
+    char buffer[4096];
+    ssize_t n;
+    if (::lseek(from_fd, 0, SEEK_SET) == 0)
+        while ((n = ::read(from_fd, buffer, sizeof buffer)) > 0) write_all(to_fd, buffer, static_cast<size_t>(n));
+}

@@ -80,11 +80,7 @@ void leave_screen() {
     ::close(display.real_out);
     display.real_out = -1;
     if (display.held_fd >= 0) {
-        char buffer[4096];
-        ssize_t n;
-        if (::lseek(display.held_fd, 0, SEEK_SET) == 0)
-            while ((n = ::read(display.held_fd, buffer, sizeof buffer)) > 0)
-                write_all(STDOUT_FILENO, buffer, static_cast<size_t>(n));
+        copy_from_start(display.held_fd, STDOUT_FILENO);
         ::close(display.held_fd);
         display.held_fd = -1;
     }

@@ -42,11 +42,7 @@ void console_release() {
     ::dup2(saved_stdout, STDOUT_FILENO);
     ::close(saved_stdout);
     saved_stdout = -1;
-    char buffer[4096];
-    ssize_t n;
-    int fd = ::fileno(held);
-    if (::lseek(fd, 0, SEEK_SET) == 0)
-        while ((n = ::read(fd, buffer, sizeof buffer)) > 0) write_all(STDOUT_FILENO, buffer, static_cast<size_t>(n));
+    copy_from_start(::fileno(held), STDOUT_FILENO);
     std::fclose(held);
     held = nullptr;
 }
