@@ -4,32 +4,20 @@
 # and Escape still ends it normally.
 build="$1"
 data="$build/data"
-[ -f "$data/zorbalux.rpk" ] && [ -f "$data/zorbalux.xm" ] || { echo "default content missing"; exit 1; }
-for tool in Xvfb xdotool convert; do
-  command -v $tool >/dev/null 2>&1 || { echo "missing $tool (run scripts/deps.sh)"; exit 1; }
-done
+. "$2/tests/lib/xvfb_helper.inc"
+xvfb_require
 work=$(mktemp -d)
 trap 'kill $xvfb 2>/dev/null; kill $intro 2>/dev/null; rm -rf "$work"' EXIT
 ln -s "$data/zorbalux.xm" "$data/zorbalux.rpk" "$work/"
 echo taken > "$work/zorbalux_000.png"
 
-display=":$((40 + $$ % 40))"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-sleep 1
+xvfb_start 40 40
 cd "$work" || exit 1
 DISPLAY="$display" SDL_AUDIODRIVER=dummy ZL_HOST=window "$data/zorbalux" >out 2>err &
 intro=$!
-window=""
-for i in $(seq 1 50); do
-  window=$(DISPLAY="$display" xdotool search --name zorbalux 2>/dev/null | head -n 1)
-  [ -n "$window" ] && break
-  sleep 0.2
-done
-[ -n "$window" ] || { echo "no window appeared"; cat err; exit 1; }
+xvfb_wait_window err
 sleep 3
-DISPLAY="$display" xdotool windowactivate --sync "$window" key ctrl+F5 2>/dev/null ||
-  DISPLAY="$display" xdotool key --window "$window" ctrl+F5
+xvfb_key ctrl+F5
 for i in $(seq 1 25); do [ -f zorbalux_001.png ] && break; sleep 0.2; done
 [ -f zorbalux_001.png ] || { echo "Ctrl+F5 wrote no zorbalux_001.png"; ls; cat err; exit 1; }
 [ "$(cat zorbalux_000.png)" = taken ] || { echo "an existing screenshot was replaced"; exit 1; }
@@ -40,10 +28,7 @@ awk "BEGIN { exit !($lit > 0.01) }" || { echo "the screenshot is black"; exit 1;
 grep -q "screenshot zorbalux_001.png" err || { echo "no note of the screenshot"; cat err; exit 1; }
 kill -0 $intro 2>/dev/null || { echo "the show ended on Ctrl+F5"; exit 1; }
 
-DISPLAY="$display" xdotool windowactivate --sync "$window" key Escape 2>/dev/null ||
-  DISPLAY="$display" xdotool key --window "$window" Escape
-for i in $(seq 1 50); do kill -0 $intro 2>/dev/null || break; sleep 0.2; done
-if kill -0 $intro 2>/dev/null; then echo "Escape did not end the intro"; exit 1; fi
+xvfb_escape_ends_intro
 wait $intro
 status=$?
 [ $status -eq 0 ] || { echo "exit status $status"; exit 1; }

@@ -3,30 +3,19 @@
 # a real Escape key press ends it with the farewell and status 0.
 build="$1"
 data="$build/data"
-[ -f "$data/zorbalux.rpk" ] && [ -f "$data/zorbalux.xm" ] || { echo "default content missing"; exit 1; }
-for tool in Xvfb xdotool convert; do
-  command -v $tool >/dev/null 2>&1 || { echo "missing $tool (run scripts/deps.sh)"; exit 1; }
-done
+. "$2/tests/lib/xvfb_helper.inc"
+xvfb_require
 work=$(mktemp -d)
 trap 'kill $xvfb 2>/dev/null; kill $intro 2>/dev/null; rm -rf "$work"' EXIT
 
-display=":$((90 + $$ % 100))"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-sleep 1
+xvfb_start 90 100
 
 cd "$data" || exit 1
 DISPLAY="$display" SDL_AUDIODRIVER=dummy ZL_HOST=window ./zorbalux >"$work/out" 2>"$work/err" &
 intro=$!
 
 # Wait for the window, then a few seconds of the show.
-window=""
-for i in $(seq 1 50); do
-  window=$(DISPLAY="$display" xdotool search --name zorbalux 2>/dev/null | head -n 1)
-  [ -n "$window" ] && break
-  sleep 0.2
-done
-[ -n "$window" ] || { echo "no window appeared"; cat "$work/err"; exit 1; }
+xvfb_wait_window "$work/err"
 sleep 4
 
 # Make the window wider than 4:3: the picture must sit in a centred 4:3 area
@@ -49,13 +38,7 @@ echo "left band $left, right band $right, picture mean $inside"
 awk "BEGIN { exit !($left < 0.02 && $right < 0.02) }" || { echo "the picture is not letterboxed at 4:3"; exit 1; }
 awk "BEGIN { exit !($inside > 0.02) }" || { echo "the picture is black"; exit 1; }
 
-DISPLAY="$display" xdotool windowactivate --sync "$window" key Escape 2>/dev/null ||
-  DISPLAY="$display" xdotool key --window "$window" Escape
-for i in $(seq 1 50); do
-  kill -0 $intro 2>/dev/null || break
-  sleep 0.2
-done
-if kill -0 $intro 2>/dev/null; then echo "Escape did not end the intro"; exit 1; fi
+xvfb_escape_ends_intro
 wait $intro
 status=$?
 echo "status $status"
