@@ -11,16 +11,10 @@ namespace {
 class BlockTableTest : public testing::Test {
 protected:
     void SetUp() override {
-        reset_framework_state();
-        framework_config.keyboard_mode = 0;
-        framework_config.use_timer = 0;
-        framework_init();
+        init_quiet_framework();
         framework_config.report = recording_report;
     }
-    void TearDown() override {
-        for (BlockSlot& slot : block_table.slots)
-            if (slot.raw) block_free(slot.raw);
-    }
+    void TearDown() override { free_all_blocks(); }
 };
 
 BlockSlot* slot_of(void* aligned) {

@@ -26,10 +26,7 @@ TEST(BaseName, OnlyTheBackslashSeparates) {
 class FilesTest : public testing::Test {
 protected:
     void SetUp() override {
-        reset_framework_state();
-        framework_config.keyboard_mode = 0;
-        framework_config.use_timer = 0;
-        framework_init();
+        init_quiet_framework();
         framework_config.report = recording_report;
         old_dir = fs::current_path();
         dir = fs::path(testing::TempDir()) / ("framework_files_" + std::to_string(getpid()));
@@ -40,8 +37,7 @@ protected:
         for (int i = 0; i < 200; ++i) out.put(static_cast<char>(i));
     }
     void TearDown() override {
-        for (BlockSlot& slot : block_table.slots)
-            if (slot.raw) block_free(slot.raw);
+        free_all_blocks();
         fs::current_path(old_dir);
         fs::remove_all(dir);
     }

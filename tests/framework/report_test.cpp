@@ -10,10 +10,7 @@ namespace {
 class ReportTest : public testing::Test {
 protected:
     void SetUp() override {
-        reset_framework_state();
-        framework_config.keyboard_mode = 0;
-        framework_config.use_timer = 0;
-        framework_init();
+        init_quiet_framework();
         counters_reset();
     }
     void TearDown() override { counters_reset(); }

@@ -47,6 +47,18 @@ void reset_framework_state() {
     reports.clear();
 }
 
+void init_quiet_framework() {
+    reset_framework_state();
+    framework_config.keyboard_mode = 0;
+    framework_config.use_timer = 0;
+    framework_init();
+}
+
+void free_all_blocks() {
+    for (BlockSlot& slot : block_table.slots)
+        if (slot.raw) block_free(slot.raw);
+}
+
 std::string output_of_fatal_exit(const std::function<void()>& fn) {
     std::string path = testing::TempDir() + "framework_exit_" + std::to_string(getpid()) + ".txt";
     std::fflush(stdout);

@@ -19,6 +19,13 @@ void recording_report(uint32_t level, const char* message);
 // the machine's devices reset and nothing recorded.
 void reset_framework_state();
 
+// reset_framework_state, then framework_init without the keyboard handler
+// and the timer.
+void init_quiet_framework();
+
+// Frees every block the block table holds.
+void free_all_blocks();
+
 // Runs fn as a death test that must end with status 1, with stdout sent to
 // a file; returns the bytes it printed.
 std::string output_of_fatal_exit(const std::function<void()>& fn);
