@@ -17,6 +17,7 @@
 #include "platform/music_kit.h"
 #include "platform/scanout.h"
 #include "tests/capture/support.h"
+#include "tests/lib/intro_run.h"
 
 namespace {
 
@@ -47,18 +48,7 @@ TEST(CaptureFrames, EqualAFreshScanOutOfTheSameMoment) {
     headless_script_key(3.0, 0x01);
     music_kit_preset.output = KitOutput::offline;
     add_service_hook(take);
-    std::fflush(stdout);
-    FILE* quiet = std::tmpfile();
-    int saved = dup(1);
-    dup2(fileno(quiet), 1);
-    char arg0[] = "zorbalux";
-    char* argv[] = {arg0, nullptr};
-    int status = intro_main(1, argv);
-    std::fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-    std::fclose(quiet);
-    ASSERT_EQ(status, 0);
+    ASSERT_EQ(run_intro_quietly().status, 0);
     // The show moves from frame to frame, so an offset of one would show.
     ASSERT_NE(fresh[0].pixels, fresh[7].pixels);
 

@@ -15,6 +15,7 @@
 #include "platform/cpu.h"
 #include "platform/host/headless_host.h"
 #include "platform/host/host.h"
+#include "tests/lib/intro_run.h"
 #include "video/display_modes.h"
 #include "video/geometry.h"
 
@@ -43,14 +44,6 @@ void record(ServicePoint where) {
     }
 }
 
-std::string read_all(int fd) {
-    std::string out;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0) out.append(buffer, n);
-    return out;
-}
-
 }  // namespace
 
 TEST(WholeShow, RunsThroughTheOrdersUntilEscape) {
@@ -67,24 +60,9 @@ TEST(WholeShow, RunsThroughTheOrdersUntilEscape) {
     headless_script_key(escape_at, 0x01);
     add_service_hook(record);
 
-    // Standard output into a file while the show runs.
-    std::fflush(stdout);
-    FILE* capture = std::tmpfile();
-    ASSERT_NE(capture, nullptr);
-    int saved = dup(1);
-    dup2(fileno(capture), 1);
-    char arg0[] = "zorbalux";
-    char* argv[] = {arg0, nullptr};
-    int status = intro_main(1, argv);
-    std::fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-    std::rewind(capture);
-    std::string out = read_all(fileno(capture));
-    std::fclose(capture);
-
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(out, "\xFE Try /? at commandline for extended ops!\n\xFE WaiTiNg foR thE liTTle lOaDer: " +
+    const IntroRun run = run_intro_quietly();
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "\xFE Try /? at commandline for extended ops!\n\xFE WaiTiNg foR thE liTTle lOaDer: " +
                        std::string(20, '+') + "\n.See ya at Vellmar 99!\n");
 
     // The position went through orders 0 to 14, in order, a row every 0.12 s.
