@@ -113,14 +113,7 @@ void BM_scene_frame(benchmark::State& state) {
     for (auto _ : state) base.iteration([&] {
         music_order = order;
         music_row = row;
-        if (order <= 5)
-            scene1_frame();
-        else if (order <= 8)
-            scene2_frame();
-        else if (order <= 11)
-            scene3_frame();
-        else
-            scene4_frame();
+        scene_frame();
     });
     base.report(state);
     noise_screen_allow_avx512(true);

@@ -68,14 +68,7 @@ void load_assets() {
 void run_show() {
     while (last_scan_code != 1) {
         music_poll();
-        if (music_order <= 5)
-            scene1_frame();
-        else if (music_order <= 8)
-            scene2_frame();
-        else if (music_order <= 11)
-            scene3_frame();
-        else
-            scene4_frame();
+        scene_frame();
     }
 }
 

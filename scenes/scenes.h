@@ -7,3 +7,6 @@ void scene2_frame();   // orders 6 to 8: the fade out of the static
 void scene3_frame();   // orders 9 to 11: the eyes, the dolphins and the words
 void scene4_frame();   // orders 12 and above: the lyric over the eyes
 void closing_scene();  // after Escape: the picture switched off like an old television
+
+// One frame of the scene the current music order belongs to.
+void scene_frame();

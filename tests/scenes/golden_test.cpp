@@ -71,14 +71,7 @@ void play(uint32_t order, uint32_t row, int32_t clock) {
     music_order = order;
     music_row = row;
     clock_set(clock);
-    if (order <= 5)
-        scene1_frame();
-    else if (order <= 8)
-        scene2_frame();
-    else if (order <= 11)
-        scene3_frame();
-    else
-        scene4_frame();
+    scene_frame();
 }
 
 class GoldenTest : public ::testing::Test {};
