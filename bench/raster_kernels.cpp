@@ -59,7 +59,7 @@ double seconds_per_call(const std::function<void()>& fn, int calls) {
 
 double memcpy_seconds(size_t bytes) {
     static std::vector<uint8_t> from(256 * 1024, 1), to(256 * 1024);
-    int calls = bytes > 4096 ? 200 : 20000;
+    int calls = bytes > 4096 ? 40 : 4000;
     return seconds_per_call([&] {
         std::memcpy(to.data(), from.data(), bytes);
         benchmark::ClobberMemory();
@@ -67,13 +67,19 @@ double memcpy_seconds(size_t bytes) {
 }
 
 // Runs fn in the benchmark loop and reports its time against memcpy of `bytes`.
+// Kernel and memcpy blocks alternate and the best of each is kept, so that a
+// change of machine load during the run moves both figures alike.
 void measure(benchmark::State& state, size_t bytes, const std::function<void()>& fn) {
     for (auto _ : state) {
         fn();
         benchmark::ClobberMemory();
     }
-    double kernel = seconds_per_call(fn, bytes > 4096 ? 200 : 20000);
-    state.counters["x_memcpy"] = kernel / memcpy_seconds(bytes);
+    double kernel = 1e9, copy = 1e9;
+    for (int round = 0; round < 5; ++round) {
+        kernel = std::min(kernel, seconds_per_call(fn, bytes > 4096 ? 40 : 4000));
+        copy = std::min(copy, memcpy_seconds(bytes));
+    }
+    state.counters["x_memcpy"] = kernel / copy;
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
 
