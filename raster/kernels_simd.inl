@@ -14,6 +14,7 @@
 // The row tails shorter than one vector go to the reference kernels.
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "raster/kernels_reference.h"
 
@@ -242,35 +243,6 @@ inline void span_advance(SpanPosition& at) {
     }
 }
 
-// Shuffle controls for 8 pixels of 16 bits whose source indices, counted
-// from the first pixel's, are k x S plus the number of fraction wraps up to
-// pixel k (bit k of the pattern; bit 0 is ignored), for whole steps S = 0 and
-// S = 1. For S = 1 the pixels span two 16-byte windows: one control for each,
-// with the bytes that lie in the other window zeroed (0x80).
-struct WrapControls {
-    uint8_t step0[256][16];
-    uint8_t step1[256][2][16];
-};
-
-constexpr WrapControls make_wrap_controls() {
-    WrapControls t{};
-    for (int m = 0; m < 256; ++m) {
-        int wraps = 0;
-        for (int k = 0; k < 8; ++k) {
-            if (k > 0 && (m >> k & 1)) ++wraps;
-            for (int b = 0; b < 2; ++b) {
-                int c0 = 2 * wraps + b, c1 = 2 * (k + wraps) + b;
-                t.step0[m][2 * k + b] = uint8_t(c0);
-                t.step1[m][0][2 * k + b] = uint8_t(c1 < 16 ? c1 : 0x80);
-                t.step1[m][1][2 * k + b] = uint8_t(c1 >= 16 ? c1 - 16 : 0x80);
-            }
-        }
-    }
-    return t;
-}
-
-alignas(64) constexpr WrapControls wrap_controls = make_wrap_controls();
-
 // Vector sampling of a span whose positions form a plain arithmetic series
 // (the first step of the clearing kernels is taken before). Each 128-bit lane
 // takes its pixels from a 16-byte window of the source (two windows for steps
@@ -351,37 +323,54 @@ inline bool span_vector(const Pixel* src, int32_t n, uint64_t pos, uint64_t step
 
         int32_t k = 0;
         if constexpr (sizeof(Pixel) == 2) {
-            // Steps below 2 with 16-bit pixels: the fractions of the group's
-            // pixels, kept in 16-bit lanes (offset by 0x8000 so that a signed
-            // compare orders them), show where the index moves on by an extra
-            // pixel: where a fraction is below its left neighbour's. That
-            // pattern picks the shuffle control from a table.
-            // Groups whose last window ends at or before the last sampled pixel.
+            // Steps below 2 with 16-bit pixels. With a lane's first pixel at
+            // index i and fraction f, its pixel k lies at i + hi(k s) + c_k, where
+            // k s = hi(k s) x 65536 + lo(k s) and the carry c_k is 1 exactly when
+            // f + lo(k s) reaches 65536, that is when f > 0xFFFF - lo(k s): one
+            // signed compare per group (both sides offset by 0x8000) gives every
+            // carry, and a carried pixel's two control bytes move on by 2.
+            // Groups whose last window ends at or before the last sampled pixel:
             const uint64_t group_step = uint64_t(group) * step;
             const int64_t room = int64_t((last + 2 - uint64_t(window)) << 16) - int64_t(pos + lane_step);
             const int64_t free_groups = room > 0 ? (room + int64_t(group_step) - 1) / int64_t(group_step) : 0;
             const int32_t free_end = free_groups * group < int64_t(end) ? int32_t(free_groups * group) : end;
-            R fractions = V::xor_(V::packs32(V::low16_signed(p[0]), V::low16_signed(p[1])), k16(0x8000));
-            const R fraction_increment = k16(uint32_t(group_step) & 0xFFFF);
-            const bool one = step > 0x10000;
-            for (; step < 0x20000 && k < free_end; k += group) {
-                R wraps = V::cmpgt16(V::shift_in16(fractions), fractions);
-                uint32_t pattern = uint32_t(V::movemask8(V::packs16(wraps, wraps)));
-                uint32_t m0 = pattern & 0xFF, m1 = (pattern >> 16) & 0xFF;
-                const Pixel* w0 = src + first_index(0);
-                const Pixel* w1 = src + first_index(V::lanes128 - 1);
-                R pixels;
-                if (!one) {
-                    pixels = V::shuffle8(V::windows(w0, w1), V::windows(&wrap_controls.step0[m0][0], &wrap_controls.step0[m1][0]));
-                } else {
-                    R lo = V::shuffle8(V::windows(w0, w1), V::windows(&wrap_controls.step1[m0][0][0], &wrap_controls.step1[m1][0][0]));
-                    R hi = V::shuffle8(V::windows(w0 + 8, w1 + 8),
-                                       V::windows(&wrap_controls.step1[m0][1][0], &wrap_controls.step1[m1][1][0]));
-                    pixels = V::or_(lo, hi);
+            if (step < 0x20000 && k < free_end) {
+                alignas(32) uint16_t limit[N], low_control[N], high_control[N];
+                for (int e = 0; e < N; ++e) {
+                    const uint32_t ks = uint32_t(e % per_lane) * uint32_t(step);
+                    const uint32_t c = 2 * (ks >> 16);  // byte offset of the pixel without carry
+                    limit[e] = uint16_t((0xFFFF - (ks & 0xFFFF)) ^ 0x8000);
+                    if (window == per_lane) {
+                        low_control[e] = uint16_t(c | (c + 1) << 8);
+                    } else {  // bytes 16-31 of the low shuffle and 0-15 of the high one give 0
+                        low_control[e] = uint16_t(((c + 0x70) & 0xFF) | ((c + 0x71) & 0xFF) << 8);
+                        high_control[e] = uint16_t(((c - 16) & 0xFF) | ((c - 15) & 0xFF) << 8);
+                    }
                 }
-                store(k, pixels);
-                fractions = V::add16(fractions, fraction_increment);
-                pos += group_step;
+                auto lane_fraction = [](uint64_t at) {
+                    const uint32_t f = (uint32_t(at) & 0xFFFF) ^ 0x8000;
+                    return f | f << 16;
+                };
+                const R limits = V::load(limit), low = V::load(low_control);
+                const R two = V::set8(0xFE);  // subtracted where a pixel carries: adds 2
+                const R fraction_increment = k16(uint32_t(group_step) & 0xFFFF);
+                R fractions = V::lane_values32(lane_fraction(pos), lane_fraction(pos + uint64_t(V::lanes128 - 1) * lane_step));
+                auto run = [&](auto two_windows) {
+                    const R high = decltype(two_windows)::value ? V::load(high_control) : low;
+                    for (; k < free_end; k += group) {
+                        const R moved = V::and_(V::cmpgt16(fractions, limits), two);
+                        const Pixel* w0 = src + first_index(0);
+                        const Pixel* w1 = src + first_index(V::lanes128 - 1);
+                        R pixels = V::shuffle8(V::windows(w0, w1), V::sub8(low, moved));
+                        if constexpr (decltype(two_windows)::value)
+                            pixels = V::or_(pixels, V::shuffle8(V::windows(w0 + per_lane, w1 + per_lane), V::sub8(high, moved)));
+                        store(k, pixels);
+                        fractions = V::add16(fractions, fraction_increment);
+                        pos += group_step;
+                    }
+                };
+                if (window == per_lane) run(std::false_type{});
+                else run(std::true_type{});
             }
             place(pos);
         }
