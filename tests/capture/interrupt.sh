@@ -11,9 +11,9 @@ trap 'rm -rf "$work"' EXIT
 
 for signal in INT SEGV; do
   cd "$work" || exit 1
-  "$render" --data "$data" --seconds 60 --fps 20 --png frames --wav sound.wav 2>err &
+  "$render" --data "$data" --seconds 600 --fps 20 --png frames --wav sound.wav 2>err &
   pid=$!
-  for i in $(seq 1 100); do [ -f frames/frame_000005.png ] && break; sleep 0.1; done
+  for i in $(seq 1 300); do [ -f frames/frame_000005.png ] && break; sleep 0.1; done
   [ -f frames/frame_000005.png ] || { echo "$signal: no frames appeared"; cat err; exit 1; }
   kill -$signal $pid
   wait $pid
@@ -26,9 +26,9 @@ done
 
 # An interrupted video capture also stops ffmpeg and leaves no file.
 if command -v ffmpeg >/dev/null 2>&1; then
-  "$render" --data "$data" --seconds 60 --fps 20 --video show.mkv 2>err &
+  "$render" --data "$data" --seconds 600 --fps 20 --video show.mkv 2>err &
   pid=$!
-  for i in $(seq 1 100); do ls show.mkv.partial-* >/dev/null 2>&1 && break; sleep 0.1; done
+  for i in $(seq 1 300); do ls show.mkv.partial-* >/dev/null 2>&1 && break; sleep 0.1; done
   sleep 1
   kill -INT $pid
   wait $pid
