@@ -42,7 +42,9 @@ TEST(LyricTable, FortyTwoLinesOfFourWordsThenTheEndMarker) {
             const char* field = lyric_table[i].field[w];
             EXPECT_LT(std::strlen(field), 100u);
             EXPECT_NE(std::string(field).find_first_not_of(' '), std::string::npos) << "word " << w;
-            if (w < 3) EXPECT_EQ(field[std::strlen(field) - 1], ' ') << "word " << w;
+            if (w < 3) {
+                EXPECT_EQ(field[std::strlen(field) - 1], ' ') << "word " << w;
+            }
         }
     }
 }
