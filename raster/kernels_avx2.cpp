@@ -33,6 +33,7 @@ struct V {
     static R load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
     static void store(uint8_t* p, R v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
     static R set8(uint8_t x) { return _mm256_set1_epi8(char(x)); }
+    static R add8(R a, R b) { return _mm256_add_epi8(a, b); }
     static R sub8(R a, R b) { return _mm256_sub_epi8(a, b); }
     static R sub32(R a, R b) { return _mm256_sub_epi32(a, b); }
     static R adds8(R a, R b) { return _mm256_adds_epu8(a, b); }

@@ -274,8 +274,11 @@ inline bool span_vector(const Pixel* src, int32_t n, uint64_t pos, uint64_t step
             store(end, V::load(from + end));
             return true;
         }
-        const int32_t window = step <= 0x10000 ? per_lane : 2 * per_lane;  // pixels per lane read
-        if (step > 0x20000 || last + 1 < uint64_t(window)) return false;
+        // 16-byte windows read per lane: one for steps up to 1, two up to 2,
+        // four up to 4 (16-bit pixels only).
+        const int32_t windows = step <= 0x10000 ? 1 : step <= 0x20000 ? 2 : 4;
+        const int32_t window = windows * per_lane;  // pixels per lane read
+        if (step > (sizeof(Pixel) == 2 ? 0x40000u : 0x20000u) || last + 1 < uint64_t(window)) return false;
 
         const uint64_t lane_step = uint64_t(per_lane) * step;
         R p[parts], offsets[parts];  // positions, and their offsets from the group's first pixel
@@ -323,7 +326,7 @@ inline bool span_vector(const Pixel* src, int32_t n, uint64_t pos, uint64_t step
 
         int32_t k = 0;
         if constexpr (sizeof(Pixel) == 2) {
-            // Steps below 2 with 16-bit pixels. With a lane's first pixel at
+            // 16-bit pixels. With a lane's first pixel at
             // index i and fraction f, its pixel k lies at i + hi(k s) + c_k, where
             // k s = hi(k s) x 65536 + lo(k s) and the carry c_k is 1 exactly when
             // f + lo(k s) reaches 65536, that is when f > 0xFFFF - lo(k s): one
@@ -331,48 +334,78 @@ inline bool span_vector(const Pixel* src, int32_t n, uint64_t pos, uint64_t step
             // carry, and a carried pixel's two control bytes move on by 2.
             // Groups whose last window ends at or before the last sampled pixel:
             const uint64_t group_step = uint64_t(group) * step;
-            const int64_t room = int64_t((last + 2 - uint64_t(window)) << 16) - int64_t(pos + lane_step);
+            const int64_t room = int64_t((last + 2 - uint64_t(window)) << 16) - int64_t(pos + uint64_t(V::lanes128 - 1) * lane_step);
             const int64_t free_groups = room > 0 ? (room + int64_t(group_step) - 1) / int64_t(group_step) : 0;
             const int32_t free_end = free_groups * group < int64_t(end) ? int32_t(free_groups * group) : end;
-            if (step < 0x20000 && k < free_end) {
-                alignas(32) uint16_t limit[N], low_control[N], high_control[N];
+            {
+                alignas(32) uint16_t limit[N], controls[N];
                 for (int e = 0; e < N; ++e) {
                     const uint32_t ks = uint32_t(e % per_lane) * uint32_t(step);
                     const uint32_t c = 2 * (ks >> 16);  // byte offset of the pixel without carry
                     limit[e] = uint16_t((0xFFFF - (ks & 0xFFFF)) ^ 0x8000);
-                    if (window == per_lane) {
-                        low_control[e] = uint16_t(c | (c + 1) << 8);
-                    } else {  // bytes 16-31 of the low shuffle and 0-15 of the high one give 0
-                        low_control[e] = uint16_t(((c + 0x70) & 0xFF) | ((c + 0x71) & 0xFF) << 8);
-                        high_control[e] = uint16_t(((c - 16) & 0xFF) | ((c - 15) & 0xFF) << 8);
-                    }
+                    controls[e] = uint16_t(c | (c + 1) << 8);
                 }
-                auto lane_fraction = [](uint64_t at) {
-                    const uint32_t f = (uint32_t(at) & 0xFFFF) ^ 0x8000;
-                    return f | f << 16;
+                const uint64_t last_lane = uint64_t(V::lanes128 - 1) * lane_step;
+                auto lane_fractions = [&](uint64_t at) {
+                    auto spread = [](uint64_t p) {
+                        const uint32_t f = (uint32_t(p) & 0xFFFF) ^ 0x8000;
+                        return f | f << 16;
+                    };
+                    return V::lane_values32(spread(at), spread(at + last_lane));
                 };
-                const R limits = V::load(limit), low = V::load(low_control);
-                const R two = V::set8(0xFE);  // subtracted where a pixel carries: adds 2
+                const R limits = V::load(limit), base = V::load(controls);
+                const R two = V::set8(2);
                 const R fraction_increment = k16(uint32_t(group_step) & 0xFFFF);
-                R fractions = V::lane_values32(lane_fraction(pos), lane_fraction(pos + uint64_t(V::lanes128 - 1) * lane_step));
-                auto run = [&](auto two_windows) {
-                    const R high = decltype(two_windows)::value ? V::load(high_control) : low;
+                const uint64_t pull_limit = last + 1 - uint64_t(window);
+                // The group at position `at` with the lane fractions f, from
+                // windows starting at the lanes' first pixels or, where `pull`,
+                // pulled back to end at the last sampled pixel (the controls then
+                // move on by twice the pixels pulled back). Control byte c (0 to
+                // 16 W - 1) selects byte c mod 16 of window c / 16; each window's
+                // shuffle gets a control with bit 7 set (giving 0) for the bytes
+                // of the others.
+                auto run = [&](auto count) {
+                    constexpr int W = decltype(count)::value;
+                    auto sample = [&](R f, uint64_t at, bool pull) {
+                        R moved = V::and_(V::cmpgt16(f, limits), two);
+                        uint64_t w0 = at >> 16, w1 = (at + last_lane) >> 16;
+                        if (pull) {
+                            const uint32_t d0 = uint32_t(w0 > pull_limit ? w0 - pull_limit : 0);
+                            const uint32_t d1 = uint32_t(w1 > pull_limit ? w1 - pull_limit : 0);
+                            w0 -= d0, w1 -= d1;
+                            moved = V::add8(moved, V::lane_values32(2 * d0 * 0x01010101u, 2 * d1 * 0x01010101u));
+                        }
+                        const R c = V::add8(base, moved);
+                        if constexpr (W == 1) {
+                            return V::shuffle8(V::windows(src + w0, src + w1), c);
+                        } else {
+                            R pixels = V::shuffle8(V::windows(src + w0, src + w1), V::add8(c, V::set8(0x70)));
+                            for (int j = 1; j < W - 1; ++j)
+                                pixels = V::or_(pixels, V::shuffle8(V::windows(src + w0 + j * per_lane, src + w1 + j * per_lane),
+                                                                    V::adds8(V::sub8(c, V::set8(uint8_t(16 * j))), V::set8(0x70))));
+                            return V::or_(pixels, V::shuffle8(V::windows(src + w0 + (W - 1) * per_lane, src + w1 + (W - 1) * per_lane),
+                                                              V::sub8(c, V::set8(uint8_t(16 * (W - 1))))));
+                        }
+                    };
+                    R fractions = lane_fractions(pos);
                     for (; k < free_end; k += group) {
-                        const R moved = V::and_(V::cmpgt16(fractions, limits), two);
-                        const Pixel* w0 = src + first_index(0);
-                        const Pixel* w1 = src + first_index(V::lanes128 - 1);
-                        R pixels = V::shuffle8(V::windows(w0, w1), V::sub8(low, moved));
-                        if constexpr (decltype(two_windows)::value)
-                            pixels = V::or_(pixels, V::shuffle8(V::windows(w0 + per_lane, w1 + per_lane), V::sub8(high, moved)));
-                        store(k, pixels);
+                        store(k, sample(fractions, pos, false));
                         fractions = V::add16(fractions, fraction_increment);
                         pos += group_step;
                     }
+                    for (; k < end; k += group) {
+                        store(k, sample(fractions, pos, true));
+                        fractions = V::add16(fractions, fraction_increment);
+                        pos += group_step;
+                    }
+                    const uint64_t at = start + uint64_t(end) * step;
+                    store(end, sample(lane_fractions(at), at, true));
                 };
-                if (window == per_lane) run(std::false_type{});
-                else run(std::true_type{});
+                if (windows == 1) run(std::integral_constant<int, 1>{});
+                else if (windows == 2) run(std::integral_constant<int, 2>{});
+                else run(std::integral_constant<int, 4>{});
+                return true;
             }
-            place(pos);
         }
         for (; k < end && first_index(V::lanes128 - 1) + window - 1 <= last; k += group, advance())
             store(k, free_group());

@@ -29,6 +29,7 @@ struct V {
     static R andnot(R a, R b) { return _mm_andnot_si128(a, b); }  // ~a & b
     static R add16(R a, R b) { return _mm_add_epi16(a, b); }
     static R add32(R a, R b) { return _mm_add_epi32(a, b); }
+    static R add8(R a, R b) { return _mm_add_epi8(a, b); }
     static R sub8(R a, R b) { return _mm_sub_epi8(a, b); }
     static R sub16(R a, R b) { return _mm_sub_epi16(a, b); }
     static R sub32(R a, R b) { return _mm_sub_epi32(a, b); }

@@ -142,7 +142,7 @@ uint32_t random_step(std::mt19937& rng) {
     switch (rng() % 4) {
         case 0: return 0x10000;
         case 1: return (rng() % 3) << 16;
-        default: return rng() % 0x28000;
+        default: return rng() % 0x48000;
     }
 }
 

@@ -94,7 +94,7 @@ TEST_P(SpanBounds, LongRowsMatchReferenceAndStayInsideTheSource) {
     ASSERT_TRUE(guarded.ok());
     std::mt19937 rng(77);
     const uint32_t steps[] = {0x3000, 0x8000, 0xC000, 0xFFFF, 0x10000, 0x10001, 0x18000, 0x1FFFF,
-                              0x20000, 0x20001, 0x2C001, 0x4F0A3};
+                              0x20000, 0x20001, 0x2C001, 0x30000, 0x3FFFF, 0x40000, 0x40001, 0x4F0A3};
     const uint32_t starts[] = {0, 0x7FFF, 0x2C003};
     const int32_t lengths[] = {15, 16, 17, 31, 32, 33, 47, 100, 320};
     for (const SpanCase& sc : span_cases()) {
