@@ -64,6 +64,16 @@ inline R bsub(R p, R cm, R cm_signed) {
     return V::andnot(clear, t);
 }
 
+// BSUB (open) followed by mask M: the red borrow is where the saturating
+// subtract of the whole lane gives 0, and the mask drops the flag bits.
+inline R bsub_open_masked(R p, R cm) {
+    R pm = V::and_(p, k16(kMaskM));
+    R t = V::sub16(pm, cm);
+    R clear = V::mulhi16(V::and_(t, k16(0x0820)), k16(0xFC00));
+    R red = V::and_(V::subs16(pm, cm), k16(0xF000));
+    return V::or_(V::andnot(clear, V::and_(t, k16(0x07DF))), red);
+}
+
 inline R half(R a, R b) {
     R x = V::and_(a, k16(kMaskM)), y = V::and_(b, k16(kMaskM));
     return V::add16(V::and_(x, y), V::template srli16<1>(V::xor_(x, y)));
@@ -508,9 +518,9 @@ void span_subtract_colour_v(uint16_t* dst, const uint16_t* src, int32_t count, u
 
 void span_subtract_colour_add_v(uint16_t* dst, const uint16_t* src, int32_t count, uint32_t u, uint32_t s,
                                 uint16_t colour) {
-    const R cm = k16(colour & kMaskM), cms = k16((colour & kMaskM) ^ 0x8000);
+    const R cm = k16(colour & kMaskM);
     span_apply(dst, src, count, span_start(u, s, false, true, count),
-               [cm, cms](R p, R d) { return add_fill1f(masked(bsub<false>(p, cm, cms)), masked(d)); },
+               [cm](R p, R d) { return add_fill1f(bsub_open_masked(p, cm), masked(d)); },
                [colour](uint16_t p, uint16_t d) {
                    return add_rule_ref(bsub_rule_ref(p, colour, BorrowKeep::open) & kMaskM, d & kMaskM, 0x1F);
                });
