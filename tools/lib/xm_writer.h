@@ -1,4 +1,4 @@
-// Writer of FastTracker 2 extended modules (version 1.04): header, packed
+// Writer of XM extended-module files (version 1.04): header, packed
 // patterns, instruments with one 16-bit sample each, delta-encoded.
 #pragma once
 #include <cstdint>
