@@ -205,14 +205,20 @@ void average_565_v(const uint16_t* a, const uint16_t* b, uint16_t* dst, int32_t 
     average_565_ref(a + i, b + i, dst + i, n - i);
 }
 
+// In cache-sized chunks: the averages go to destination 1, then the chunk is
+// copied on to destination 2 while it is still in cache. Two interleaved
+// store streams to far-apart buffers run much slower than one stream and a
+// copy. Only source b may be destination 2, and each chunk of b is read
+// before destination 2's copy of it is written, so in place stays right.
 void average_565_dual_v(const uint16_t* a, const uint16_t* b, uint16_t* dst1, uint16_t* dst2, int32_t count) {
-    int32_t n = even(count), i = 0;
-    for (; i + N <= n; i += N) {
-        R r = average(V::load(a + i), V::load(b + i));
-        V::store(dst1 + i, r);
-        V::store(dst2 + i, r);
+    constexpr int32_t chunk = 4096;
+    int32_t n = even(count);
+    for (int32_t start = 0; start < n; start += chunk) {
+        int32_t end = start + chunk < n ? start + chunk : n, i = start;
+        for (; i + N <= end; i += N) V::store(dst1 + i, average(V::load(a + i), V::load(b + i)));
+        average_565_ref(a + i, b + i, dst1 + i, end - i);
+        std::memcpy(dst2 + start, dst1 + start, sizeof(uint16_t) * static_cast<size_t>(end - start));
     }
-    average_565_dual_ref(a + i, b + i, dst1 + i, dst2 + i, n - i);
 }
 
 // Span kernels. Positions are 48-bit: source index in the upper bits, the
