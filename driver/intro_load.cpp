@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr const char* archive_name = "zorbalux.rpk";
-
 // The size the memory table holds for a block it handed out (0 if unknown):
 // the member's unpacked size, which the binders check offsets against.
 size_t member_size(const void* block) {
@@ -71,7 +69,7 @@ ImageRecord* member_image(uint8_t* member) { return image_bind(member, member_si
 uint8_t* load_member(const char* name) {
     char lowered[256];
     std::snprintf(lowered, sizeof lowered, "%s", name);   // archive_load lower-cases in place
-    auto* member = static_cast<uint8_t*>(archive_load(archive_name, &intro_archive, lowered, 0, 0));
+    auto* member = static_cast<uint8_t*>(archive_load(intro_archive_name, &intro_archive, lowered, 0, 0));
     if (member == nullptr) load_error(name);
     progress_mark();
     if (invert_colours) {

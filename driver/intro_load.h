@@ -5,6 +5,9 @@
 #include "formats/font.h"
 #include "formats/image.h"
 
+// The intro's archive, in the current directory.
+constexpr const char* intro_archive_name = "zorbalux.rpk";
+
 // Prints one "+" and flushes at once.
 void progress_mark();
 
