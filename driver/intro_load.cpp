@@ -28,15 +28,6 @@ void fold_upper(const char* name, char* out, size_t out_size) {
     out[i] = '\0';
 }
 
-}  // namespace
-
-void progress_mark() {
-    std::fputs("+", stdout);
-    std::fflush(stdout);
-}
-
-namespace {
-
 // A fatal error while loading. The archive's directory goes before the exit:
 // its records live in the memory table that the exit releases, and the names
 // they own would be lost with them.
@@ -46,17 +37,6 @@ void fail_loading(const char* message) {
     framework_exit(message);
 }
 
-}  // namespace
-
-void* alloc_or_die(int32_t size) {
-    void* block = block_alloc(size, 0);
-    if (block == nullptr) fail_loading("Out of memory! That SUCKS!\n");
-    progress_mark();
-    return block;
-}
-
-namespace {
-
 void load_error(const char* name) {
     std::printf("\nCould not load file (%s) or out of memory! That SUCKS!\n", name);
     fail_loading("Load Error!");
@@ -65,6 +45,18 @@ void load_error(const char* name) {
 ImageRecord* member_image(uint8_t* member) { return image_bind(member, member_size(member)); }
 
 }  // namespace
+
+void progress_mark() {
+    std::fputs("+", stdout);
+    std::fflush(stdout);
+}
+
+void* alloc_or_die(int32_t size) {
+    void* block = block_alloc(size, 0);
+    if (block == nullptr) fail_loading("Out of memory! That SUCKS!\n");
+    progress_mark();
+    return block;
+}
 
 uint8_t* load_member(const char* name) {
     char lowered[256];
