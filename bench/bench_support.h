@@ -12,12 +12,12 @@
 #include <cstring>
 #include <vector>
 
-#include "driver/framework.h"
+#include "framework/framework.h"
 #include "platform/host/headless_host.h"
 #include "platform/host/host.h"
 #include "platform/scanout.h"
+#include "raster/geometry.h"
 #include "video/display_modes.h"
-#include "video/geometry.h"
 
 namespace bench_support {
 

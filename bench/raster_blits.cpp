@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "raster/blits.h"
+#include "raster/geometry.h"
 #include "raster/sprites.h"
-#include "video/geometry.h"
 
 namespace {
 

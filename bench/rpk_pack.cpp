@@ -14,9 +14,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "driver/framework.h"
 #include "formats/archive.h"
 #include "formats/packer.h"
+#include "framework/framework.h"
 
 namespace {
 

@@ -3,18 +3,18 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/framework.h"
 #include "driver/intro_load.h"
 #include "driver/intro_options.h"
-#include "driver/intro_state.h"
-#include "driver/keyboard.h"
-#include "driver/music.h"
-#include "driver/music_clock.h"
 #include "driver/sine_table.h"
+#include "framework/framework.h"
+#include "framework/keyboard.h"
+#include "framework/music.h"
+#include "framework/music_clock.h"
+#include "raster/geometry.h"
 #include "raster/palette.h"
 #include "scenes/scenes.h"
+#include "scenes/show_state.h"
 #include "video/display_modes.h"
-#include "video/geometry.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "driver/intro_state.h"
-#include "driver/music.h"
+#include "framework/music.h"
+#include "scenes/show_state.h"
 #include "video/display_modes.h"
 
 void intro_print_help() {

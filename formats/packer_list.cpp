@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "driver/framework.h"
 #include "formats/codecs.h"
 #include "formats/packer.h"
+#include "framework/framework.h"
 
 const char* const msg_unable_to_create = "Unable to create file";
 const char* const msg_unsafe_name = "Unsafe member name: it would be written outside the current directory";

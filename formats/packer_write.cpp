@@ -2,9 +2,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/framework.h"
 #include "formats/codecs.h"
 #include "formats/packer.h"
+#include "framework/framework.h"
 #include "platform/dos_files.h"
 
 const char* const msg_error_opening = "Error opening file!";

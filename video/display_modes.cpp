@@ -1,13 +1,13 @@
 // Set-up and tear-down of the nine display modes.
 #include "video/display_modes.h"
 
-#include "driver/framework.h"
+#include "framework/framework.h"
+#include "framework/text_modes.h"
 #include "platform/bios_video.h"
 #include "platform/cpu.h"
 #include "platform/vga.h"
-#include "video/geometry.h"
+#include "raster/geometry.h"
 #include "video/hercules_renderer.h"
-#include "video/text_modes.h"
 #include "video/text_renderer.h"
 #include "video/vbe.h"
 

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "platform/cpu.h"
+#include "raster/geometry.h"
 #include "raster/kernels.h"
 #include "video/display_modes.h"
-#include "video/geometry.h"
 #include "video/hercules_renderer.h"
 #include "video/text_renderer.h"
 

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "archive_fixtures.h"
-#include "driver/framework.h"
 #include "formats/archive.h"
 #include "formats/codecs.h"
+#include "framework/framework.h"
 
 namespace {
 

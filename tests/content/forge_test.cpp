@@ -5,10 +5,10 @@
 #include <cstring>
 #include <map>
 
-#include "driver/framework.h"
 #include "formats/archive.h"
 #include "formats/font.h"
 #include "formats/image.h"
+#include "framework/framework.h"
 #include "test_support.h"
 
 using namespace content_test;

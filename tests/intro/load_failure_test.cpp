@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <string>
 
-#include "driver/framework.h"
 #include "driver/intro.h"
 #include "driver/intro_load.h"
-#include "driver/intro_state.h"
+#include "framework/framework.h"
+#include "scenes/show_state.h"
 
 namespace {
 

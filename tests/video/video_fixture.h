@@ -5,15 +5,15 @@
 
 #include <vector>
 
-#include "driver/framework.h"
+#include "framework/framework.h"
 #include "platform/bios_video.h"
 #include "platform/dpmi.h"
 #include "platform/memory.h"
 #include "platform/scanout.h"
 #include "platform/vesa.h"
 #include "platform/vga.h"
+#include "raster/geometry.h"
 #include "video/display_modes.h"
-#include "video/geometry.h"
 
 class VideoTest : public ::testing::Test {
 protected:
