@@ -8,18 +8,12 @@
 #include "video/display_modes.h"
 
 void intro_print_help() {
-    static const char* const lines[] = {
-        "        <-c>  : Sound card manual configuration",
-        "        <-m#> : Video mode",
-        "                   3 - Vesa 2.0 320x400x16 TV Mode (default)",
-        "                   0 - Vesa 2.0 320x200x16",
-        "                   5 - Vesa 2.0 320x400x16 Cinamascope",
-        "                   1 - X-Mode Interlaced Fake 320x400x8",
-        "                   2 - X-Mode Non-Interlaced Fake 320x400x8",
-        "        <-r>  : RGB invert",
-    };
     std::printf("\n");
-    for (const char* line : lines) std::printf("%-67s\n", line);
+    std::printf("%-67s\n", "        <-c>  : Sound card manual configuration");
+    std::printf("%-67s\n", "        <-m#> : Video mode");
+    for (int i = 0; i < display_mode_count; ++i)
+        if (const char* line = display_mode_table[i].help_line) std::printf("                   %-48s\n", line);
+    std::printf("%-67s\n", "        <-r>  : RGB invert");
     std::printf("\n");
     std::fflush(stdout);
 }
@@ -42,7 +36,8 @@ bool intro_parse_options(int argc, char** argv) {
             // atoi-style: white space, one sign, digits; low 8 bits kept.
             uint8_t mode = static_cast<uint8_t>(std::strtol(arg + 2, nullptr, 10));
             video.display_mode = mode;
-            if (mode != 0 && mode != 1 && mode != 2 && mode != 3 && mode != 5) good = false;
+            const DisplayMode* entry = find_display_mode(mode);
+            if (!entry || !entry->offered) good = false;
             break;
         }
         default:

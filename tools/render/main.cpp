@@ -101,7 +101,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (options.help) {
-        std::fputs(render_usage, stdout);
+        std::fputs(render_usage().c_str(), stdout);
+        return 0;
+    }
+    if (options.list_modes) {
+        std::fputs(render_mode_list().c_str(), stdout);
         return 0;
     }
     outputs_install_cleanup();
