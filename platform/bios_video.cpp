@@ -246,7 +246,6 @@ void vga_load_default_palette() {
 }
 
 void video_bios_call(RealModeRegisters& r) {
-    video_hardware_attach();
     const uint8_t ah = static_cast<uint8_t>(r.eax >> 8);
     switch (ah) {
         case 0x00: set_mode(r); break;

@@ -159,10 +159,6 @@ void monitor_hook(ServicePoint) {
     monitor_refresh();
 }
 
-struct AttachAtStart {
-    AttachAtStart() { video_hardware_attach(); }
-} attach_at_start;
-
 }  // namespace
 
 void scanout_picture(ScanoutPicture& picture) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/machine.h"
 #include "tools/render/capture.h"
 #include "tools/render/console_capture.h"
 #include "tools/render/ffmpeg_sink.h"
@@ -94,6 +95,7 @@ bool is_file(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    machine_power_on();
     RenderOptions options;
     std::string error;
     if (!parse_render_options(argc, argv, &options, &error)) {
