@@ -80,6 +80,16 @@ void register_ports(uint16_t first, uint16_t last, PortRead read, PortWrite writ
     }
 }
 
+PortRead port_reader(uint16_t port) {
+    attach_devices();
+    return port_readers[port];
+}
+
+PortWrite port_writer(uint16_t port) {
+    attach_devices();
+    return port_writers[port];
+}
+
 void raise_irq(int irq) {
     attach_devices();
     if (!interrupt_flag || irq < 0 || irq > 7) return;
