@@ -171,8 +171,9 @@ void register_all() {
         for (const SpanKernel& k : span_kernels()) {
             const std::pair<uint32_t, const char*> steps[] = {
                 {0xC000, "scaled"}, {0x10000, "one_to_one"}, {0x1C000, "shrunk175"}, {0x30000, "shrunk3"}};
-            for (auto [step, step_name] : steps) {
-                std::string name = std::string("span/") + k.name + "/" + step_name + "/" + level.name;
+            for (const auto& entry : steps) {
+                uint32_t step = entry.first;
+                std::string name = std::string("span/") + k.name + "/" + entry.second + "/" + level.name;
                 SpanCall call = k.call;
                 const KernelTable* t = level.table;
                 size_t bytes = size_t(kRow) * k.pixel_bytes;

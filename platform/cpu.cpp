@@ -66,6 +66,14 @@ void register_ports(uint16_t first, uint16_t last, PortRead read, PortWrite writ
     }
 }
 
+PortRead port_reader(uint16_t port) {
+    return port_readers[port];
+}
+
+PortWrite port_writer(uint16_t port) {
+    return port_writers[port];
+}
+
 void raise_irq(int irq) {
     if (!interrupt_flag || irq < 0 || irq > 7) return;
     InterruptHandler handler = vectors[8 + irq].handler;

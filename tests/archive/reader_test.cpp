@@ -2,7 +2,14 @@
 // loading, the verbose lines, fit_text and the record list's cursor rules.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "archive_fixtures.h"
 #include "formats/archive.h"
@@ -145,7 +152,7 @@ TEST_F(Reader, LoadFindsMembersByLoweredNameFirstMatchWins)
 
 TEST_F(Reader, MemberFailuresReturnNothingAndLeaveNoBlock)
 {
-    Bytes corrupt_rle = member_bytes("rle.dif", "", 1, 0xFE, 10, {0xFE, 0x05});
+    Bytes corrupt_rle = member_bytes("rle.dif", "", 1, 0xFE, 10, {0xFE, 0x05, 0x41, 0xFE});   // ends inside a run
     write_file(path, archive_of({member_bytes("stored.dif", "", 0, 0, 4, {9, 8, 7, 6}),
                                  member_bytes("method4.dif", "", 4, 0, 4, {9, 8, 7, 6}),
                                  member_bytes("empty.dif", "", 0, 0, 0, {}),
@@ -161,8 +168,8 @@ TEST_F(Reader, MemberFailuresReturnNothingAndLeaveNoBlock)
     const Case cases[] = {
         {"method4.dif", msg_unknown_pack_type},
         {"empty.dif", msg_out_of_memory},
-        {"huge.dif", msg_out_of_memory},
-        {"max.dif", msg_out_of_memory},
+        {"huge.dif", msg_corrupt},   // sizes one packed byte cannot give
+        {"max.dif", msg_corrupt},
         {"rle.dif", msg_rle_corrupt},
     };
     for (const Case& c : cases) {
@@ -185,6 +192,75 @@ TEST_F(Reader, MemberFailuresReturnNothingAndLeaveNoBlock)
     EXPECT_EQ(load("stored.dif", 1), nullptr);
     std::fflush(stdout);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), path + " not found\n");
+}
+
+TEST_F(Reader, CheckValueFindsDamageTheCodecCannotSee)
+{
+    const Bytes data{1, 2, 3, 4};
+    const uint32_t crc = 0xB63CFBCDu;   // CRC-32 of 01 02 03 04
+    Bytes flipped = data;
+    flipped[2] ^= 0x10;
+    write_file(path, archive_of({member_bytes("good.dif", "", 0, 0, 4, data, crc),
+                                 member_bytes("flipped.dif", "", 0, 0, 4, flipped, crc),
+                                 member_bytes("nocheck.dif", "", 0, 0, 4, flipped)}));
+    ASSERT_EQ(archive_open_or_create(path.c_str(), &handle, 0, 0), nullptr);
+    EXPECT_EQ(static_cast<ArchiveEntry*>(handle.head->data)->unpacked_crc, crc);
+    const int32_t in_use = block_table.bytes_in_use;
+    auto* good = static_cast<uint8_t*>(load("good.dif"));
+    ASSERT_NE(good, nullptr);
+    EXPECT_EQ(Bytes(good, good + 4), data);
+    block_free(good);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(load("flipped.dif", 1), nullptr);
+    std::fflush(stdout);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Packed file is corrupt! (CRC)\n"), std::string::npos);
+    EXPECT_EQ(block_table.bytes_in_use, in_use);
+    auto* unchecked = static_cast<uint8_t*>(load("nocheck.dif"));   // zero: nothing to check
+    ASSERT_NE(unchecked, nullptr);
+    EXPECT_EQ(Bytes(unchecked, unchecked + 4), flipped);
+    block_free(unchecked);
+}
+
+// 72 bytes that declare 2 GB: refused before any block is asked for, in the
+// intro's loader and in rpk t, which must not even touch 50 MB.
+TEST_F(Reader, ImpossibleSizeFailsBeforeAllocating)
+{
+    write_file(path, archive_of({member_bytes("a", "", 0, 0, 0x7FFFFFFFu, {0})}));
+    ASSERT_EQ(read_file(path).size(), 72u);
+    ASSERT_EQ(archive_open_or_create(path.c_str(), &handle, 0, 0), nullptr);
+    const int32_t peak = block_table.bytes_in_use_max;
+    EXPECT_EQ(load("a"), nullptr);
+    EXPECT_EQ(block_table.bytes_in_use_max, peak);
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int null_fd = open("/dev/null", O_WRONLY);
+        dup2(null_fd, 1);
+        dup2(null_fd, 2);
+        execl(ZL_BINARY_DIR "/bin/rpk", "rpk", "t", path.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    ASSERT_EQ(wait4(child, &status, 0, &usage), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_LT(usage.ru_maxrss, 50 * 1024) << "peak resident kilobytes";
+}
+
+TEST_F(Reader, CreatesOnlyWhereNoFileIsNamed)
+{
+    const std::string link = dir + "/dangling.rpk";
+    ASSERT_EQ(symlink((dir + "/nowhere.rpk").c_str(), link.c_str()), 0);
+    archive_errno = 0;
+    EXPECT_EQ(archive_open_or_create(link.c_str(), &handle, 1, 0), msg_unable_to_open);
+    EXPECT_EQ(archive_errno, ENOENT);
+    EXPECT_FALSE(std::filesystem::exists(dir + "/nowhere.rpk"));   // the link was not followed to create one
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    write_file(path, {});   // an empty file is no archive, and stays as it is
+    EXPECT_EQ(archive_open_or_create(path.c_str(), &handle, 1, 0), msg_invalid_rpk);
+    EXPECT_EQ(read_file(path).size(), 0u);
 }
 
 TEST_F(Reader, UnpackMemberVerboseProgress)
@@ -219,6 +295,24 @@ TEST(FitText, WidthsAndPadding)
         {"abcdefghij", 7, 0, "abc...j"},
     };
     for (const Case& c : cases) EXPECT_EQ(fit_text(c.text.c_str(), c.n, c.pad), c.expected) << c.text << " " << c.n;
+}
+
+TEST(PrintableText, EscapesControlsAndStrayBytesOnly)
+{
+    const char* cases[][2] = {
+        {"plain name.dif", "plain name.dif"},
+        {"a\x1b[2Jb", "a^[[2Jb"},
+        {"bell\x07\ttab\x7f", "bell^G^Itab^?"},
+        {"gr\xc3\xbc\xc3\x9f""e \xe2\x82\xac \xf0\x9f\x90\xac", "gr\xc3\xbc\xc3\x9f""e \xe2\x82\xac \xf0\x9f\x90\xac"},
+        {"csi\xc2\x9b""2J", "csiM-BM-^[2J"},   // U+009B, a C1 control
+        {"raw\x9b\xff\xc3", "rawM-^[M-^?M-C"},  // not UTF-8
+        {"\xed\xa0\x80", "M-mM- M-^@"},          // a surrogate
+    };
+    for (auto& c : cases) EXPECT_EQ(printable_text(c[0]), c[1]) << c[0];
+    // A cut through a character leaves no stray byte behind.
+    const std::string wide = std::string(19, 'x') + "\xc3\xbc" + std::string(30, 'y');
+    const std::string shown = fit_shown(wide.c_str(), 40, 1);
+    EXPECT_EQ(shown, std::string(19, 'x') + "M-C..." + std::string(17, 'y'));
 }
 
 TEST(JoinDirName, KeepsPathUpToLastBackslash)

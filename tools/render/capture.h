@@ -29,8 +29,8 @@ struct CaptureSinks {
     bool (*audio)(void* context, int64_t n, const float* stereo, size_t count, std::string* error) = nullptr;
     // Frames done and the virtual time reached, now and then.
     void (*progress)(void* context, int64_t frames, double seconds) = nullptr;
-    // A sink failed: reports and ends the process (never returns).
-    [[noreturn]] void (*fail)(void* context, const std::string& message) = nullptr;
+    // A sink failed: reports and ends the process (must never return).
+    void (*fail)(void* context, const std::string& message) = nullptr;
 };
 
 struct CaptureResult {
