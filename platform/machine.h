@@ -12,3 +12,9 @@ void machine_power_on();
 // interrupts enabled, every device's registers, memory, DPMI blocks, the
 // default VBE card, BIOS text mode 3. Test fixtures call it between tests.
 void machine_reset();
+
+// The video part of each: the VGA, the Hercules card and the monitor
+// attached; memory, DPMI, the Hercules card, the default VBE card and the
+// BIOS's mode 3 at power-on.
+void video_hardware_attach();
+void video_hardware_reset();
