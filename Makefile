@@ -15,7 +15,7 @@ else
   CMAKE_FLAGS += -DZL_WERROR=OFF
 endif
 
-.PHONY: all deps build run test bench fuzz docs clean
+.PHONY: all deps build run test bench fuzz docs clean web web-run
 
 all: build
 
@@ -44,5 +44,15 @@ fuzz: deps
 docs: build
 	cmake --build $(BUILD) --target docs
 
+# The show in a web browser: build-web/ holds the page, the wasm and the content.
+web: build
+	OUT=$(CURDIR)/build-web NATIVE=$(CURDIR)/$(BUILD) JOBS=$(JOBS) sh scripts/web_build.sh
+
+# A plain static server for build-web/ on 127.0.0.1 (PORT, default 8015).
+PORT ?= 8015
+web-run: web
+	@echo "zorbalux in the browser: http://127.0.0.1:$(PORT)/"
+	cd build-web && python3 -m http.server $(PORT) --bind 127.0.0.1
+
 clean:
-	rm -rf build build-san build-fuzz
+	rm -rf build build-san build-fuzz build-web

@@ -13,6 +13,9 @@
 #include "platform/host/headless_host.h"
 #include "platform/host/host_internal.h"
 #include "platform/host/terminal_display.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/host/web_host.h"
+#endif
 #include "platform/keyboard_controller.h"
 #include "platform/machine.h"
 
@@ -36,11 +39,13 @@ struct HostState {
 
 HostState host;
 
+#ifndef __EMSCRIPTEN__
 bool display_available() {
     const char* x = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     return (x && *x) || (wayland && *wayland);
 }
+#endif
 
 void deliver_window_events() {
     if (host.events.empty()) return;
@@ -80,6 +85,7 @@ void headless_back_end_pump() {
 
 void headless_back_end_service(ServicePoint where) { headless_service(static_cast<uint8_t>(where)); }
 
+#ifndef __EMSCRIPTEN__
 void window_pump() {
     sdl_host_pump();
     deliver_window_events();
@@ -95,12 +101,29 @@ void terminal_pump() {
     deliver_window_events();
 }
 
+#endif
+
 // Window and terminal: key events go over one per presented frame.
 void interactive_service(ServicePoint where) {
     if (where == ServicePoint::frame) host.frame_since_delivery = true;
     host_pump_events();
 }
 
+#ifdef __EMSCRIPTEN__
+// The page: the canvas and the page's keys, wall-clock time from the browser.
+void web_pump() { deliver_window_events(); }
+
+void web_service(ServicePoint where) {
+    interactive_service(where);
+    web_host_service(where);
+}
+
+const HostBackEnd back_ends[] = {
+    {HostKind::headless, "headless", headless_back_end_open, nullptr, headless_back_end_pump, headless_show,
+     headless_time, headless_back_end_service},
+    {HostKind::web, "web", web_host_open, web_host_close, web_pump, web_host_show, web_host_time, web_service},
+};
+#else
 const HostBackEnd back_ends[] = {
     {HostKind::headless, "headless", headless_back_end_open, nullptr, headless_back_end_pump, headless_show,
      headless_time, headless_back_end_service},
@@ -109,6 +132,7 @@ const HostBackEnd back_ends[] = {
     {HostKind::terminal, "terminal", terminal_keys_open, terminal_close, terminal_pump, terminal_display_show,
      nullptr, interactive_service},
 };
+#endif
 
 const HostBackEnd& back_end(HostKind kind) {
     for (const HostBackEnd& b : back_ends)
@@ -155,6 +179,12 @@ HostKind host_open() {
     // Automatically: a window where there is a display, else the terminal,
     // else headless.
     host.kind = HostKind::headless;
+#ifdef __EMSCRIPTEN__
+    // In the page: the canvas, unless headless is asked for (the deterministic mode).
+    if (!(wanted && wanted->kind == HostKind::headless) && back_end(HostKind::web).open()) host.kind = HostKind::web;
+    (void)want_window;
+    (void)want_terminal;
+#else
     if (!(wanted && wanted->kind == HostKind::headless)) {
         bool try_window = want_window || (!want_terminal && display_available());
         if (try_window && back_end(HostKind::window).open()) {
@@ -165,6 +195,7 @@ HostKind host_open() {
             else if (want_terminal || want_window) host_note("no terminal either; running headless");
         }
     }
+#endif
     if (host.kind == HostKind::headless) back_end(HostKind::headless).open();
     if (!host.hook_added) {
         // The machine is on before the host's hook is added, so the keyboard

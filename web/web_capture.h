@@ -1,0 +1,11 @@
+// The page's deterministic mode: the show on virtual time, run exactly as the
+// capture tool runs it (one pass per frame of the given rate on the headless
+// host, the music on the silent output), handing the scan-out of the asked
+// frames to the page.
+#pragma once
+
+// argv: "--capture" MODE INVERT FPS SECONDS FRAME...: Escape is pressed at
+// SECONDS of show, as zorbalux-render --seconds does; frame numbers ascending.
+// Each asked frame goes to Module.zlPage.frame(n, pixels, width, height);
+// when the last one is taken the page hears Module.zlPage.captureDone().
+int web_capture_main(int argc, char** argv);
