@@ -46,6 +46,8 @@ KernelLevel kernel_best_level() {
         return KernelLevel::plain;
     }();
     return best;
+#elif defined(__wasm_simd128__)
+    return KernelLevel::ssse3;   // the SSSE3 forms, built as WebAssembly SIMD
 #else
     return KernelLevel::plain;
 #endif

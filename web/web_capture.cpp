@@ -47,29 +47,33 @@ bool take(void*, int64_t n, const ScanoutPicture& picture, std::string*) {
 }
 
 int usage() {
-    page_capture_done("usage: --capture MODE INVERT FPS SECONDS FRAME...");
+    page_capture_done("usage: --capture MODE INVERT FPS SECONDS START_ORDER FRAME...");
     return 2;
 }
 
 }  // namespace
 
 int web_capture_main(int argc, char** argv) {
-    if (argc < 6) return usage();
+    if (argc < 7) return usage();
     CaptureSettings settings;
     settings.display_mode = std::atoi(argv[1]);
     settings.invert = std::atoi(argv[2]) != 0;
     settings.fps = std::atoi(argv[3]);
     settings.seconds = std::atof(argv[4]);
+    settings.start_order = std::atoi(argv[5]);
     if (settings.display_mode < 0 || settings.display_mode > 8 || settings.fps < 1 || settings.fps > 1000 ||
-        !(settings.seconds >= 0.0))
+        !(settings.seconds >= 0.0) || settings.start_order < -1)
         return usage();
-    for (int i = 5; i < argc; ++i) {
+    for (int i = 6; i < argc; ++i) {
         char* end = nullptr;
         long long n = std::strtoll(argv[i], &end, 10);
         if (!end || *end || n < 0 || (!web_capture.wanted.empty() && n <= web_capture.wanted.back()))
             return usage();
         web_capture.wanted.push_back(n);
     }
+    // Headless from the first moment: switching the machine on already asks
+    // for the time.
+    setenv("ZL_HOST", "headless", 1);
     machine_power_on();
     CaptureSinks sinks;
     sinks.frame = take;

@@ -4,8 +4,9 @@
 // frames to the page.
 #pragma once
 
-// argv: "--capture" MODE INVERT FPS SECONDS FRAME...: Escape is pressed at
-// SECONDS of show, as zorbalux-render --seconds does; frame numbers ascending.
+// argv: "--capture" MODE INVERT FPS SECONDS START_ORDER FRAME...: as
+// zorbalux-render -mMODE [-r] --fps FPS --seconds SECONDS --start-order
+// START_ORDER (-1: from the beginning); frame numbers ascending.
 // Each asked frame goes to Module.zlPage.frame(n, pixels, width, height);
 // when the last one is taken the page hears Module.zlPage.captureDone().
 int web_capture_main(int argc, char** argv);

@@ -2,7 +2,7 @@
 // switches from the address (?m=1, ?r), shows its console lines and its
 // pictures (4:3, sharp at any size), full screen, screenshots, the start
 // gesture the browser needs before sound, and the deterministic mode for
-// tests (?capture&m=3&fps=70&seconds=20&frames=1,2,3).
+// tests (?capture&m=3&fps=70&seconds=20&start=6&frames=1,2,3).
 import { createMusic } from './music.js';
 
 // The PC's characters 128 to 255 (code page 437).
@@ -143,7 +143,7 @@ function commandLine() {
   if (params.has('capture')) {
     const frames = (params.get('frames') ?? '').split(',').filter((f) => f !== '');
     return ['--capture', params.get('m') ?? '3', params.has('r') ? '1' : '0', params.get('fps') ?? '70',
-      params.get('seconds') ?? '20', ...frames];
+      params.get('seconds') ?? '20', params.get('start') ?? '-1', ...frames];
   }
   // The intro's own switches, checked by the intro's own rules.
   const args = [];
