@@ -20,8 +20,9 @@ const fps = 70;
 const seconds = 0.3;   // Escape at frame 21; the closing scene follows
 
 // Start orders across every scene: the static and the conjurer (0 to 5), the
-// captions (6 to 8), the eyes (9 to 11), the lyric (12 on).
-const scenes = [-1, 3, 6, 9, 14];
+// captions (6 to 8), the eyes (9 to 11; its first moments are dark), the lyric
+// (12 on).
+const scenes = [-1, 3, 6, 10, 14];
 const frames = [2, 12, 20, 40];   // three of the scene, one of the closing
 const runs = [];
 for (const mode of [0, 3]) for (const start of scenes) runs.push({ mode, start, frames });

@@ -1,4 +1,5 @@
-// Reads an 8-bit RGB PNG (as zorbalux-render writes them) into its pixels.
+// Reads an 8-bit RGB or RGBA PNG (zorbalux-render's frames, the browser's
+// screenshots) into its RGB pixels.
 import { inflateSync } from 'node:zlib';
 
 export function decodePng(bytes) {
@@ -6,6 +7,7 @@ export function decodePng(bytes) {
   if (!signature.every((b, i) => bytes[i] === b)) throw new Error('not a PNG file');
   let width = 0;
   let height = 0;
+  let bpp = 3;
   const idat = [];
   for (let at = 8; at < bytes.length;) {
     const length = bytes.readUInt32BE(at);
@@ -14,22 +16,24 @@ export function decodePng(bytes) {
     if (type === 'IHDR') {
       width = data.readUInt32BE(0);
       height = data.readUInt32BE(4);
-      if (data[8] !== 8 || data[9] !== 2 || data[12] !== 0) throw new Error('not an 8-bit RGB PNG without interlace');
+      if (data[8] !== 8 || (data[9] !== 2 && data[9] !== 6) || data[12] !== 0)
+        throw new Error('not an 8-bit RGB or RGBA PNG without interlace');
+      bpp = data[9] === 6 ? 4 : 3;
     } else if (type === 'IDAT') {
       idat.push(data);
     }
     at += 12 + length;
   }
   const raw = inflateSync(Buffer.concat(idat));
-  const stride = width * 3;
-  const rgb = Buffer.alloc(stride * height);
+  const stride = width * bpp;
+  const full = Buffer.alloc(stride * height);
   for (let y = 0; y < height; ++y) {
     const filter = raw[y * (stride + 1)];
     const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
     for (let x = 0; x < stride; ++x) {
-      const a = x >= 3 ? rgb[y * stride + x - 3] : 0;
-      const b = y > 0 ? rgb[(y - 1) * stride + x] : 0;
-      const c = x >= 3 && y > 0 ? rgb[(y - 1) * stride + x - 3] : 0;
+      const a = x >= bpp ? full[y * stride + x - bpp] : 0;
+      const b = y > 0 ? full[(y - 1) * stride + x] : 0;
+      const c = x >= bpp && y > 0 ? full[(y - 1) * stride + x - bpp] : 0;
       let v = line[x];
       if (filter === 1) v += a;
       else if (filter === 2) v += b;
@@ -41,8 +45,11 @@ export function decodePng(bytes) {
         const pc = Math.abs(p - c);
         v += pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
       }
-      rgb[y * stride + x] = v & 255;
+      full[y * stride + x] = v & 255;
     }
   }
+  if (bpp === 3) return { width, height, rgb: full };
+  const rgb = Buffer.alloc(width * height * 3);
+  for (let i = 0; i < width * height; ++i) full.copy(rgb, i * 3, i * 4, i * 4 + 3);
   return { width, height, rgb };
 }

@@ -21,7 +21,8 @@ window.zorbalux = page;
 let line = '';
 const lines = [];
 function flushConsole() { consoleBox.textContent = lines.join('') + line; }
-function writeByte(c) {
+function writeByte(byte) {
+  const c = byte & 255;   // the device hands over signed bytes
   if (c === 10) { lines.push(line + '\n'); line = ''; }
   else if (c >= 32 || c === 9) line += c < 128 ? String.fromCharCode(c) : HIGH[c - 128];
   flushConsole();
@@ -132,6 +133,11 @@ document.getElementById('escape').addEventListener('click', () => page.module?._
 // Deterministic mode: frames handed over by number.
 page.frame = (n, pixels, width, height) => { page.captured.set(n, { width, height, pixels }); };
 page.captureDone = (error) => { page.captureError = error; page.captureFinished = true; };
+
+// The program's end travels as an ExitStatus exception through the browser's
+// event loop (the program was suspended and resumed there): an ending, not an error.
+window.addEventListener('error', (e) => { if (e.error?.name === 'ExitStatus') e.preventDefault(); });
+window.addEventListener('unhandledrejection', (e) => { if (e.reason?.name === 'ExitStatus') e.preventDefault(); });
 
 async function fetchBytes(name) {
   const response = await fetch(name);
