@@ -63,7 +63,7 @@ window.addEventListener('resize', draw);
 page.show = (rgba, width, height) => {
   if (source.width !== width || source.height !== height) { source.width = width; source.height = height; }
   sourceContext.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
-  if (screen.hidden) { screen.hidden = false; consoleBox.hidden = true; }
+  if (screen.hidden && !page.waitingForStart) showScreen();
   draw();
   page.frames += 1;
   page.lastFrameAt = performance.now();
@@ -78,9 +78,13 @@ page.ended = (status) => {
   showConsole();
 };
 function showConsole() { screen.hidden = true; consoleBox.hidden = false; }
+function showScreen() { screen.hidden = false; consoleBox.hidden = true; draw(); }
 
 // The browser allows sound only after a click or a key press on the page.
+// Until then the console stays in view with the prompt below it.
 page.startGesture = () => new Promise((resolve) => {
+  page.waitingForStart = true;
+  showConsole();
   startPrompt.hidden = false;
   const go = (e) => {
     e.preventDefault();
@@ -93,6 +97,8 @@ page.startGesture = () => new Promise((resolve) => {
       window.addEventListener('keyup', swallow, true);
     }
     startPrompt.hidden = true;
+    page.waitingForStart = false;
+    if (source.width) showScreen();
     resolve();
   };
   window.addEventListener('keydown', go, true);
