@@ -1,4 +1,4 @@
-# Thin wrapper over CMake.  make run | make test | make bench | make fuzz
+# Thin wrapper over CMake.  make run | make test | make bench | make fuzz | make install | make deb
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 SANITIZE ?= 0
@@ -8,7 +8,7 @@ ifeq ($(SANITIZE),1)
   CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZL_SANITIZE=ON
 endif
 
-.PHONY: all deps build run test bench fuzz docs clean
+.PHONY: all deps build run test bench fuzz docs install deb clean
 
 all: build
 
@@ -36,6 +36,18 @@ fuzz: deps
 # The README's pictures of every scene and display mode, made by zorbalux-render.
 docs: build
 	cmake --build $(BUILD) --target docs
+
+# Programs to PREFIX/bin, content to PREFIX/share/zorbalux, manual pages, desktop
+# entry. PREFIX is fixed when the build is configured (default /usr/local);
+# DESTDIR stages the installation under another root.
+PREFIX ?= /usr/local
+install: CMAKE_FLAGS += -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
+
+# A Debian package (installs under /usr) in $(BUILD).
+deb: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf build build-san build-fuzz

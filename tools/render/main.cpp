@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "tools/lib/tool_cli.h"
 #include "tools/render/capture.h"
 #include "tools/render/console_capture.h"
 #include "tools/render/ffmpeg_sink.h"
@@ -96,12 +97,10 @@ bool is_file(const std::string& path) {
 int main(int argc, char** argv) {
     RenderOptions options;
     std::string error;
-    if (!parse_render_options(argc, argv, &options, &error)) {
-        std::fprintf(stderr, "zorbalux-render: %s\n(zorbalux-render --help shows the options)\n", error.c_str());
-        return 1;
-    }
-    if (options.help) {
-        std::fputs(render_usage, stdout);
+    if (!parse_render_options(argc, argv, &options, &error)) return tool_usage_error("zorbalux-render", error);
+    if (options.help || options.version) {
+        if (options.help) std::fputs(render_usage, stdout);
+        else std::printf("%s\n", tool_version_line("zorbalux-render").c_str());
         return 0;
     }
     outputs_install_cleanup();

@@ -8,7 +8,7 @@
 #include "tools/lib/text_values.h"
 
 const char* const render_usage =
-    "usage: zorbalux-render [-mN] [-r] [--fps N] [--seconds S] [--start-order N]\n"
+    "Usage: zorbalux-render [-mN] [-r] [--fps N] [--seconds S] [--start-order N]\n"
     "                       [--data DIR] (--png DIR | --video FILE) [--wav FILE]\n"
     "\n"
     "Runs the show on a virtual clock and records what the monitor and the\n"
@@ -30,7 +30,8 @@ const char* const render_usage =
     "  --video FILE     encode with ffmpeg: FFV1 and FLAC in Matroska, or H.264\n"
     "                   and AAC when FILE ends in .mp4\n"
     "  --wav FILE       the sound as 16-bit stereo WAV\n"
-    "  --help           this text\n";
+    "  --help           this text\n"
+    "  --version        the version\n";
 
 namespace {
 
@@ -72,6 +73,8 @@ bool parse_render_options(int argc, char** argv, RenderOptions* options, std::st
         long number = 0;
         if (arg == "--help" || arg == "-h") {
             o.help = true;
+        } else if (arg == "--version") {
+            o.version = true;
         } else if (arg.size() >= 2 && arg[0] == '-' && (arg[1] == 'm' || arg[1] == 'M') && arg.size() > 2 &&
                    arg[2] != '-') {
             if (!parse_whole_number(arg.substr(2), 0, 8, &number)) {
@@ -117,11 +120,11 @@ bool parse_render_options(int argc, char** argv, RenderOptions* options, std::st
             }
             *target = value;
         } else {
-            *error = "unknown argument '" + arg + "'";
+            *error = (arg.rfind("-", 0) == 0 ? "unknown option '" : "unexpected argument '") + arg + "'";
             return false;
         }
     }
-    if (!o.help) {
+    if (!o.help && !o.version) {
         if (o.png_dir.empty() == o.video_file.empty()) {
             *error = o.png_dir.empty() ? "give --png DIR or --video FILE" : "give only one of --png and --video";
             return false;

@@ -13,6 +13,7 @@ struct RenderOptions {
     std::string video_file;
     std::string wav_file;
     bool help = false;
+    bool version = false;
 };
 
 // Fills options from argv; false with the reason in error.
