@@ -25,8 +25,19 @@ run: build
 test: build
 	cd $(BUILD) && LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --output-on-failure -j $(JOBS)
 
+# Every benchmark at the best level the processor has; then the scene and
+# present tables again at each level it has (ZL_SIMD forces one; a level the
+# processor lacks prints a line and is skipped).
+SIMD_LEVELS := avx512 avx2 ssse3 sse2 plain
+LEVEL_BENCHES := bench_scenes bench_present
+
 bench: build
-	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b --benchmark_counters_tabular=true || exit 1; done
+	@for b in $(BUILD)/bench/bench_*; do \
+	  case " $(LEVEL_BENCHES) " in *" $${b##*/} "*) continue;; esac; \
+	  echo "== $$b"; $$b --benchmark_counters_tabular=true || exit 1; done
+	@for level in $(SIMD_LEVELS); do for b in $(LEVEL_BENCHES); do \
+	  echo "== $(BUILD)/bench/$$b, ZL_SIMD=$$level"; \
+	  ZL_SIMD=$$level $(BUILD)/bench/$$b --benchmark_counters_tabular=true || exit 1; done; done
 
 fuzz: deps
 	CXX=clang++ CC=clang cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZL_FUZZ=ON

@@ -16,6 +16,7 @@
 #include "scenes/scene4.h"
 #include "video/display_modes.h"
 #include "video/geometry.h"
+#include "tests/lib/simd_forced.h"
 
 uint32_t fake_timer_units = 0;
 bool wait_advances = false;
