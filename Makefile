@@ -2,10 +2,17 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 SANITIZE ?= 0
+WERROR ?= 0
 CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Release
 ifeq ($(SANITIZE),1)
   BUILD := build-san
   CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZL_SANITIZE=ON
+endif
+# WERROR=1 (as CI builds) makes every warning an error.
+ifeq ($(WERROR),1)
+  CMAKE_FLAGS += -DZL_WERROR=ON
+else
+  CMAKE_FLAGS += -DZL_WERROR=OFF
 endif
 
 .PHONY: all deps build run test bench fuzz docs install deb clean

@@ -9,9 +9,9 @@
 #include "bench/bench_main.h"
 #include "bench/bench_support.h"
 #include "platform/scanout.h"
+#include "raster/geometry.h"
 #include "raster/kernels.h"
 #include "video/display_modes.h"
-#include "video/geometry.h"
 #include "video/present.h"
 
 namespace {

@@ -11,8 +11,8 @@
 
 #include "bench/bench_main.h"
 #include "raster/blits.h"
+#include "raster/geometry.h"
 #include "raster/sprites.h"
-#include "video/geometry.h"
 
 namespace {
 

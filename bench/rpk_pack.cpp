@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "bench/bench_main.h"
-#include "driver/framework.h"
 #include "formats/archive.h"
 #include "formats/packer.h"
+#include "framework/framework.h"
 
 namespace {
 

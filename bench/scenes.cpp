@@ -13,17 +13,18 @@
 
 #include "bench/bench_main.h"
 #include "bench/bench_support.h"
-#include "driver/framework.h"
-#include "driver/intro_state.h"
-#include "driver/music_clock.h"
 #include "driver/sine_table.h"
+#include "framework/framework.h"
+#include "framework/music_clock.h"
 #include "platform/scanout.h"
+#include "raster/geometry.h"
+#include "raster/kernels.h"
 #include "raster/palette.h"
 #include "scenes/closing.h"
 #include "scenes/noise.h"
 #include "scenes/scenes.h"
+#include "scenes/show_state.h"
 #include "video/display_modes.h"
-#include "video/geometry.h"
 
 namespace {
 

@@ -1,14 +1,16 @@
 // The framework's general option parser: -p player, -c sound set-up, -v volume,
 // -x/-y resolution, -m display mode; anything else shows the help block.
+#include "driver/framework_options.h"
+
 #include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 
-#include "driver/framework.h"
-#include "driver/music.h"
+#include "framework/framework.h"
+#include "framework/music.h"
+#include "raster/geometry.h"
 #include "video/display_modes.h"
-#include "video/geometry.h"
 
 namespace {
 

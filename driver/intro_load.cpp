@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/framework.h"
-#include "driver/intro_state.h"
-#include "driver/music.h"
+#include "framework/framework.h"
+#include "framework/music.h"
 #include "raster/palette.h"
 #include "raster/pixels.h"
+#include "scenes/show_state.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
-// Program entry of the intro. The show reads its two data files from the
-// current directory; when they are not there, the program enters the first
-// place that holds both (beside the program, or an installed data directory),
-// while screenshots still go where it was started.
+// Program entry of the intro: the console, the machine switched on, the show.
+// The show reads its two data files from the current directory; when they
+// are not there, the program enters the first place that holds both (beside
+// the program, or an installed data directory), while screenshots still go
+// where it was started.
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "driver/intro_options.h"
 #include "platform/console.h"
 #include "platform/data_search.h"
+#include "platform/machine.h"
 #include "platform/host/screenshot.h"
 
 #ifndef ZL_INSTALLED_DATA_DIR
@@ -39,6 +41,7 @@ void find_data(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     console_init();
+    machine_power_on();
     find_data(argc, argv);
     return intro_main(argc, argv);
 }

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "driver/framework.h"
 #include "formats/codecs.h"
 #include "formats/crc32.h"
+#include "framework/framework.h"
 
 const uint8_t archive_signature[archive_signature_size] = {
     'R', 'o', 'n', 'd', 'e', 'l', 'P', 'a', 'c', 'k', 'e', 'r', '2', '.', '0', '1', 0xE1, 0x00};

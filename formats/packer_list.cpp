@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/framework.h"
 #include "formats/codecs.h"
 #include "formats/packer.h"
+#include "framework/framework.h"
 
 const char* const msg_unable_to_create = "Unable to create file";
 const char* const msg_unsafe_name = "Unsafe member name: it would be written outside the current directory";

@@ -6,10 +6,10 @@
 #include <map>
 #include <string>
 
-#include "driver/framework.h"
 #include "formats/codecs.h"
 #include "formats/crc32.h"
 #include "formats/packer.h"
+#include "framework/framework.h"
 #include "platform/dos_files.h"
 
 const char* const msg_error_opening = "Error opening file!";

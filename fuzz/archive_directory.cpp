@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/framework.h"
 #include "formats/archive.h"
+#include "framework/framework.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

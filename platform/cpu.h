@@ -12,6 +12,10 @@ struct InterruptVector {
     uint16_t selector;
 };
 
+// Interrupts enabled, the BIOS's own handlers on vectors 8 and 9 (part of
+// machine_reset).
+void cpu_reset();
+
 void disable_interrupts();
 void enable_interrupts();
 bool interrupts_enabled();

@@ -393,8 +393,8 @@ inline bool span_vector(const Pixel* src, int32_t n, uint64_t pos, uint64_t step
                 }
                 const uint64_t last_lane = uint64_t(V::lanes128 - 1) * lane_step;
                 auto lane_fractions = [&](uint64_t at) {
-                    auto spread = [](uint64_t p) {
-                        const uint32_t f = (uint32_t(p) & 0xFFFF) ^ 0x8000;
+                    auto spread = [](uint64_t position) {
+                        const uint32_t f = (uint32_t(position) & 0xFFFF) ^ 0x8000;
                         return f | f << 16;
                     };
                     return V::lane_values32(spread(at), spread(at + last_lane));
@@ -412,7 +412,7 @@ inline bool span_vector(const Pixel* src, int32_t n, uint64_t pos, uint64_t step
                 // of the others.
                 auto run = [&](auto count) {
                     constexpr int W = decltype(count)::value;
-                    auto sample = [&](R f, uint64_t at, bool pull) {
+                    auto sample_window = [&](R f, uint64_t at, bool pull) {
                         R moved = V::and_(V::cmpgt16(f, limits), two);
                         uint64_t w0 = at >> 16, w1 = (at + last_lane) >> 16;
                         if (pull) {
@@ -435,17 +435,17 @@ inline bool span_vector(const Pixel* src, int32_t n, uint64_t pos, uint64_t step
                     };
                     R fractions = lane_fractions(pos);
                     for (; k < free_end; k += group) {
-                        store(k, sample(fractions, pos, false));
+                        store(k, sample_window(fractions, pos, false));
                         fractions = V::add16(fractions, fraction_increment);
                         pos += group_step;
                     }
                     for (; k < end; k += group) {
-                        store(k, sample(fractions, pos, true));
+                        store(k, sample_window(fractions, pos, true));
                         fractions = V::add16(fractions, fraction_increment);
                         pos += group_step;
                     }
                     const uint64_t at = start + uint64_t(end) * step;
-                    store(end, sample(lane_fractions(at), at, true));
+                    store(end, sample_window(lane_fractions(at), at, true));
                 };
                 if (windows == 1) run(std::integral_constant<int, 1>{});
                 else if (windows == 2) run(std::integral_constant<int, 2>{});

@@ -2,8 +2,8 @@
 // and sh / dh, left and top clips in whole source pixels and rows).
 #include "raster/sprites.h"
 
+#include "raster/geometry.h"
 #include "raster/kernels.h"
-#include "video/geometry.h"
 
 namespace {
 

@@ -3,12 +3,13 @@
 #include <cstddef>
 #include <cstring>
 
-#include "driver/intro_state.h"
 #include "framework/cpu_features.h"
+#include "raster/geometry.h"
+#include "raster/kernels.h"
 #include "raster/palette.h"
 #include "scenes/noise_forms.h"
 #include "scenes/random.h"
-#include "video/geometry.h"
+#include "scenes/show_state.h"
 
 namespace {
 

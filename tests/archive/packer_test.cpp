@@ -10,9 +10,9 @@
 #include <filesystem>
 
 #include "archive_fixtures.h"
-#include "driver/framework.h"
 #include "formats/codecs.h"
 #include "formats/packer.h"
+#include "framework/framework.h"
 
 namespace {
 
@@ -337,7 +337,9 @@ protected:
             const char* result = nullptr;
             captured([&] { result = archive_extract_all("../bad.rpk", &bad, 0, write); });
             ASSERT_NE(result, nullptr);
-            if (message != nullptr) EXPECT_EQ(result, message);
+            if (message != nullptr) {
+                EXPECT_EQ(result, message);
+            }
             ASSERT_NE(bad.cursor, nullptr);
             EXPECT_EQ(static_cast<ArchiveEntry*>(bad.cursor->data)->name, "m" + std::to_string(m) + ".dif");
             EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), write ? m : 0);

@@ -14,9 +14,9 @@
 #include <filesystem>
 
 #include "archive_fixtures.h"
-#include "driver/framework.h"
 #include "formats/archive.h"
 #include "formats/codecs.h"
+#include "framework/framework.h"
 
 namespace {
 

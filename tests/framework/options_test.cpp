@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "driver/framework.h"
-#include "driver/music.h"
+#include "driver/framework_options.h"
+#include "framework/framework.h"
+#include "framework/music.h"
+#include "raster/geometry.h"
 #include "tests/framework/support.h"
 #include "video/display_modes.h"
-#include "video/geometry.h"
 
 namespace {
 

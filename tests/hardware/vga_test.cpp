@@ -7,6 +7,7 @@
 #include "framework/cpu_features.h"
 #include "platform/bios_video.h"
 #include "platform/cpu.h"
+#include "platform/machine.h"
 #include "platform/scanout.h"
 #include "platform/vga.h"
 #include "platform/vga_even_bytes.h"

@@ -10,12 +10,12 @@
 #include <filesystem>
 #include <string>
 
-#include "driver/framework.h"
 #include "driver/intro.h"
 #include "driver/intro_load.h"
-#include "driver/intro_state.h"
-#include "driver/music.h"
+#include "framework/framework.h"
+#include "framework/music.h"
 #include "platform/vesa.h"
+#include "scenes/show_state.h"
 
 namespace {
 

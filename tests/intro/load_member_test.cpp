@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <string>
 
-#include "driver/framework.h"
 #include "driver/intro_load.h"
-#include "driver/intro_state.h"
 #include "formats/archive.h"
+#include "framework/framework.h"
+#include "scenes/show_state.h"
 
 namespace {
 

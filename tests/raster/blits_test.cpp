@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "raster/blits.h"
+#include "raster/geometry.h"
 #include "raster/kernels.h"
 #include "raster/keyed_rows.h"
-#include "video/geometry.h"
 #include "tests/lib/simd_forced.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <set>
 #include <vector>
 
-#include "driver/framework.h"
+#include "framework/framework.h"
+#include "raster/geometry.h"
 #include "raster/sprites.h"
-#include "video/geometry.h"
 
 namespace {
 

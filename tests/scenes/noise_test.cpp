@@ -7,12 +7,13 @@
 #include <random>
 #include <vector>
 
-#include "driver/intro_state.h"
 #include "framework/cpu_features.h"
+#include "raster/kernels.h"
 #include "scene_fixture.h"
 #include "scenes/noise.h"
 #include "scenes/noise_forms.h"
 #include "scenes/random.h"
+#include "scenes/show_state.h"
 
 namespace {
 

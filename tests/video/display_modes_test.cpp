@@ -5,6 +5,7 @@
 
 #include "platform/cpu.h"
 #include "platform/hercules.h"
+#include "platform/machine.h"
 #include "video/text_renderer.h"
 #include "video_fixture.h"
 

@@ -44,7 +44,7 @@ struct CaptureResult {
 // -mN (and -r); other modes are set by capture_before_display.
 CaptureResult capture_run(const CaptureSettings& settings, const CaptureSinks& sinks);
 
-// Called right before the intro sets its display mode: puts the chosen mode
-// in place (modes the intro's command line does not offer) and moves the
-// music to the start order. The display-mode hook of the executable calls it.
+// The display-mode override while the capture runs: right before the intro
+// sets its display mode, puts the chosen mode in place (also those the
+// intro's command line does not offer) and moves the music to the start order.
 void capture_before_display();
