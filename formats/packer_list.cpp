@@ -106,8 +106,7 @@ const char* archive_extract_all(const char* archive, ArchiveHandle* handle, int 
             }
         }
         if (block != nullptr) block_free(block);
-        if (message != nullptr) {
-            if (verbose) std::printf("\n");
+        if (message != nullptr) {   // the progress line stays open for the caller's message
             std::fclose(file);
             return message;
         }

@@ -80,7 +80,8 @@ int read_back(char command, const char* archive)
     const char* message = archive_open_or_create(archive, &directory, 0, command != 'l');
     if (message == nullptr) {
         if (command == 'l') archive_list(&directory);
-        else message = archive_extract_all(archive, &directory, 1, command == 'x');
+        else if ((message = archive_extract_all(archive, &directory, 1, command == 'x')) != nullptr)
+            std::printf("\n");   // ends the progress line the failed member left open
     }
     archive_close(&directory);
     return message != nullptr ? fail(message) : 0;
