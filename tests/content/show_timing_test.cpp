@@ -25,11 +25,11 @@ const std::vector<OrderTime>& song_orders() {
     return orders;
 }
 
-int32_t mago_height() {
+Canvas recipe_canvas(const std::string& name) {
     Picture picture;
     std::string error;
-    EXPECT_TRUE(load_picture_recipe(content_dir() + "/pictures/mago5.recipe", &picture, &error)) << error;
-    return picture.canvas.height;
+    EXPECT_TRUE(load_picture_recipe(content_dir() + "/pictures/" + name + ".recipe", &picture, &error)) << error;
+    return picture.canvas;
 }
 
 struct Rule {
@@ -43,7 +43,8 @@ TEST(ShowTiming, TheModuleKeepsEveryRuleOfTheScenes) {
     const std::vector<OrderTime>& orders = song_orders();
     ASSERT_GE(orders.size(), 13u) << "orders 0 to 12 choose the scenes";
     const auto order = [&](size_t o) -> const OrderTime& { return orders[o]; };
-    const int32_t height = mago_height();
+    const int32_t height = recipe_canvas("mago5").height;
+    const int32_t dolphin_width[2] = {recipe_canvas("delfin1").width, recipe_canvas("delfin2").width};
     const OpeningPath path = opening_path(orders, height);
     constexpr double readable = 0.45;   // seconds a caption or word needs
 
@@ -66,10 +67,13 @@ TEST(ShowTiming, TheModuleKeepsEveryRuleOfTheScenes) {
         const std::string name = "order " + std::to_string(o);
         rules.push_back({name + " rows (four words)", double(order(o).rows), 57, 256});
         rules.push_back({name + " last word, s", last_word_seconds(order(o)), readable, 1e9});
-        for (const Dolphin& d : dolphins)
-            if (d.order == o)
-                rules.push_back({name + " dolphin at x " + std::to_string(d.x) + " leaps and dives, s",
-                                 dolphin_leap(d).gone_seconds, 0.5, order(o).seconds});
+        for (size_t i = 0; i < std::size(dolphins); ++i) {
+            const Dolphin& d = dolphins[i];
+            if (d.order != o) continue;
+            const std::string dolphin = name + " dolphin at x " + std::to_string(d.x);
+            rules.push_back({dolphin + " leaps and dives, s", dolphin_leap(d).gone_seconds, 0.5, order(o).seconds});
+            rules.push_back({dolphin + " right edge", double(d.x + dolphin_width[i % 2]), 0, 320});
+        }
     }
     for (size_t o = first_lyric_order; o < orders.size(); ++o) {
         const std::string name = "order " + std::to_string(o);
