@@ -32,7 +32,7 @@ picture scene1 21 --start-order 3 --seconds 1
 picture scene2 693 --start-order 3 --seconds 20
 picture scene3 238 --start-order 10 --seconds 7
 picture scene4 252 --start-order 13 --seconds 7.3
-picture closing 96 --start-order 9 --seconds 2.6
+picture closing 262 --start-order 13 --seconds 7.3
 for mode in 0 1 2 3 4 5 6 7 8; do
   picture "mode$mode" 141 "-m$mode" --start-order 3 --seconds 4.1
 done
