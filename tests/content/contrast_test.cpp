@@ -1,7 +1,8 @@
 // The words added onto the eyes show: each lyric line of the fourth scene and
 // each word picture of the third, added where the scene adds them, changes
 // the frame's luminance by a quarter of the full range or more at nine in
-// ten of its glyph pixels.
+// ten of its glyph pixels; and the captions of the opening stay whole on the
+// frame.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +11,7 @@
 
 #include "formats/font.h"
 #include "raster/blits.h"
+#include "scenes/captions.h"
 #include "scenes/lyrics.h"
 #include "scenes/scene3.h"
 #include "test_support.h"
@@ -68,9 +70,9 @@ Contrast contrast(const std::vector<uint16_t>& before, const std::vector<uint16_
     return c;
 }
 
-FontRecord bind_novela(std::vector<uint8_t>* bytes) {
+FontRecord bind_font(const char* name, std::vector<uint8_t>* bytes) {
     std::string error;
-    EXPECT_TRUE(build_default_font(content_dir() + "/fonts/novela.recipe", bytes, &error)) << error;
+    EXPECT_TRUE(build_default_font(content_dir() + "/fonts/" + name + ".recipe", bytes, &error)) << error;
     FontRecord font{};
     EXPECT_EQ(font_bind(&font, bytes->data(), bytes->size()), 0);
     return font;
@@ -82,7 +84,7 @@ FontRecord bind_novela(std::vector<uint8_t>* bytes) {
 // lower edge at row 100. Glyph pixels: every pixel a glyph adds something at.
 TEST(Contrast, EveryLyricLineShowsOverTheEyes) {
     std::vector<uint8_t> bytes;
-    const FontRecord font = bind_novela(&bytes);
+    const FontRecord font = bind_font("novela", &bytes);
     const std::vector<uint16_t> eyes = eyes_frame();
     int lines = 0;
     for (int record = 0; record < lyric_line_count; ++record) {
@@ -132,5 +134,17 @@ TEST(Contrast, EveryWordPictureShowsOverTheEyes) {
             EXPECT_GE(c.share(), least_share) << names[order][i] << ": " << c.shown << " of " << c.glyph_pixels;
             frame = after;
         }
+    }
+}
+
+// The captions of the opening stay whole on the frame however they shake:
+// centred on x = 160 plus an offset of up to 9.
+TEST(Contrast, EveryCaptionFitsTheFrameWhereverItShakes) {
+    std::vector<uint8_t> bytes;
+    const FontRecord font = bind_font("font22", &bytes);
+    for (const char* caption : caption_table) {
+        const int32_t width = text_width(&font, caption);
+        EXPECT_GE(160 - width / 2, 0) << caption;
+        EXPECT_LE(160 + 9 - width / 2 + width, W) << caption;
     }
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "driver/sine_table.h"
+#include "scenes/captions.h"
 #include "scenes/scene_math.h"
 
 double OrderTime::span(int first, int end) const {
@@ -85,7 +86,7 @@ OpeningPath opening_path(const std::vector<OrderTime>& orders, int32_t picture_h
 
 double shortest_caption_seconds(const OrderTime& order4) {
     double shortest = 1e9;
-    for (int c = 0; c < 8; ++c) shortest = std::min(shortest, order4.span(8 * c, 8 * c + 8));
+    for (int c = 0; c < caption_count; ++c) shortest = std::min(shortest, order4.span(8 * c, 8 * c + 8));
     return shortest;
 }
 
