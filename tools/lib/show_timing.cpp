@@ -19,7 +19,7 @@ bool module_order_times(const std::vector<uint8_t>& xm, std::vector<OrderTime>* 
     orders->clear();
     int status = 0;
     openmpt_module* module = openmpt_module_create_from_memory2(
-        xm.data(), xm.size(), openmpt_log_func_silent, nullptr, openmpt_error_func_store, nullptr, &status,
+        xm.data(), xm.size(), openmpt_log_func_silent, nullptr, openmpt_error_func_ignore, nullptr, &status,
         nullptr, nullptr);
     if (module == nullptr) {
         *error = "the module does not load (libopenmpt error " + std::to_string(status) + ")";
