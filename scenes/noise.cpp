@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "platform/cpu_features.h"
+#include "framework/cpu_features.h"
 #include "raster/geometry.h"
 #include "raster/kernels.h"
 #include "raster/palette.h"

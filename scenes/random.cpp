@@ -1,6 +1,6 @@
 #include "scenes/random.h"
 
-#include "platform/cpu_features.h"
+#include "framework/cpu_features.h"
 #include "scenes/random_forms.h"
 
 namespace {

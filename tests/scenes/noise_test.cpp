@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/cpu_features.h"
+#include "framework/cpu_features.h"
 #include "raster/kernels.h"
 #include "scene_fixture.h"
 #include "scenes/noise.h"
