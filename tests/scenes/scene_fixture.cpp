@@ -15,6 +15,7 @@
 #include "scenes/scene3.h"
 #include "scenes/scene4.h"
 #include "scenes/show_state.h"
+#include "tests/lib/simd_forced.h"
 #include "video/display_modes.h"
 
 uint32_t fake_timer_units = 0;

@@ -14,9 +14,12 @@
 #include "tools/forge/content_members.h"
 #include "tools/lib/output_file.h"
 #include "tools/lib/png_io.h"
+#include "tools/lib/tool_cli.h"
 #include "tools/lib/xm_song.h"
 
 namespace {
+
+const char tool[] = "forge";
 
 const char help_text[] =
     "Usage: forge --content DIR --out DIR [--sheet FILE] [--verbose]\n"
@@ -28,13 +31,11 @@ const char help_text[] =
     "  --sheet FILE   also write a contact sheet of every picture and font (PNG)\n"
     "  --verbose      show the packer's lines for every member\n"
     "  --help         this text\n"
+    "  --version      the version\n"
     "\n"
     "Each output replaces its file only once it is complete.\n";
 
-int fail(const std::string& message) {
-    std::fprintf(stderr, "forge: %s\n", message.c_str());
-    return 1;
-}
+int fail(const std::string& message) { return tool_failure(tool, message); }
 
 bool is_directory(const std::string& path) {
     struct stat st {};
@@ -53,26 +54,21 @@ int main(int argc, char** argv) {
             *into = argv[++i];
             return true;
         };
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(help_text, stdout);
-            return 0;
-        } else if (arg == "--content") {
-            if (!value(&content_dir)) return fail("--content needs a directory");
+        if (tool_info_option(tool, arg, help_text)) return 0;
+        if (arg == "--content") {
+            if (!value(&content_dir)) return tool_usage_error(tool, "--content needs a directory");
         } else if (arg == "--out") {
-            if (!value(&out_dir)) return fail("--out needs a directory");
+            if (!value(&out_dir)) return tool_usage_error(tool, "--out needs a directory");
         } else if (arg == "--sheet") {
-            if (!value(&sheet_path)) return fail("--sheet needs a file name");
+            if (!value(&sheet_path)) return tool_usage_error(tool, "--sheet needs a file name");
         } else if (arg == "--verbose") {
             verbose = true;
         } else {
-            std::fputs(help_text, stderr);
-            return fail("unknown argument '" + arg + "'");
+            return tool_usage_error(tool, (arg.rfind("-", 0) == 0 ? "unknown option '" : "unexpected argument '") +
+                                              arg + "'");
         }
     }
-    if (content_dir.empty() || out_dir.empty()) {
-        std::fputs(help_text, stderr);
-        return fail("--content and --out are required");
-    }
+    if (content_dir.empty() || out_dir.empty()) return tool_usage_error(tool, "--content and --out are required");
     if (!is_directory(content_dir)) return fail("no content directory " + content_dir);
     if (!is_directory(out_dir)) return fail("no output directory " + out_dir);
 

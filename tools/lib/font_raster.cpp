@@ -124,16 +124,39 @@ bool rasterise_font(const FontRasterSettings& settings, DfnFont* font, std::stri
     }
 
     std::vector<Ink> inks(256);
+    std::vector<bool> asked(256);
     int above = 0, below = 0;   // rows the ink reaches above and below the baseline
+    std::string missing;        // asked codes the face has no character for, as ranges
+    int missing_count = 0, run_start = -1, run_end = -2;
+    auto end_run = [&] {
+        if (run_start < 0) return;
+        if (!missing.empty()) missing += ", ";
+        missing += std::to_string(run_start);
+        if (run_end > run_start) missing += "-" + std::to_string(run_end);
+        run_start = -1;
+    };
     for (auto [first, last] : settings.ranges) {
         for (int code = first; code <= last; ++code) {
-            if (inks[code].present) continue;
+            if (asked[code]) continue;
+            asked[code] = true;
             if (!render_character(ft.face, code, &inks[code], error)) return false;
+            if (!inks[code].present) {
+                if (code != run_end + 1) end_run();
+                if (run_start < 0) run_start = code;
+                run_end = code;
+                ++missing_count;
+            }
             if (inks[code].present && inks[code].rows > 0) {
                 above = std::max(above, inks[code].top);
                 below = std::max(below, inks[code].rows - inks[code].top);
             }
         }
+    }
+    end_run();
+    if (missing_count > 0) {
+        *error = settings.face_path + " has no character for " + std::to_string(missing_count) +
+                 " of the codes asked (" + missing + "); leave them out of the ranges";
+        return false;
     }
     int needed = above + below;
     int height = settings.height != 0 ? settings.height : needed;

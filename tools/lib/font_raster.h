@@ -20,7 +20,8 @@ struct FontRasterSettings {
     std::string author;
 };
 
-// Codes that the face has no character for get no glyph. A character that
+// A code of the ranges that the face has no character for is an error (the
+// message lists them). A character that
 // has no ink (the space) still gets a black glyph of its advance width.
 bool rasterise_font(const FontRasterSettings& settings, DfnFont* font, std::string* error);
 
