@@ -41,7 +41,7 @@ letterboxed() {
   awk "BEGIN { exit !($left < 0.02 && $right < 0.02 && $inside > 0.02) }"
 }
 for i in $(seq 1 50); do
-  DISPLAY="$display" import -window "$window" "$work/shot.png" || { echo "no screenshot"; exit 1; }
+  DISPLAY="$display" timeout 10 import -window "$window" "$work/shot.png" || { echo "no screenshot"; exit 1; }
   letterboxed && break
   sleep 0.2
 done
