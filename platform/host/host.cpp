@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -14,6 +15,7 @@
 #include "platform/host/host_internal.h"
 #include "platform/host/terminal_display.h"
 #include "platform/keyboard_controller.h"
+#include "platform/scanout.h"
 
 namespace {
 
@@ -23,6 +25,10 @@ using Clock = std::chrono::steady_clock;
 // time) after the previous one when no frame has been presented in between.
 constexpr double min_event_gap = 1.0 / 35.0;
 
+// A wait point on an interactive host (a loop waiting for time or a key)
+// sleeps this long rather than spinning.
+constexpr double wait_nap = 0.001;
+
 struct HostState {
     bool opened = false;
     bool hook_added = false;
@@ -31,6 +37,7 @@ struct HostState {
     std::deque<std::vector<uint8_t>> events;
     bool frame_since_delivery = true;
     double last_delivery = -1.0;
+    double next_poll = 0.0;   // the window or terminal is polled once per monitor refresh
 };
 
 HostState host;
@@ -60,6 +67,7 @@ void service_hook(ServicePoint where) {
     }
     if (where == ServicePoint::frame) host.frame_since_delivery = true;
     host_pump_events();
+    if (where == ServicePoint::wait) host_wait_until(host_time_seconds() + wait_nap);
 }
 
 }  // namespace
@@ -79,6 +87,7 @@ HostKind host_open() {
     host.events.clear();
     host.frame_since_delivery = true;
     host.last_delivery = -1.0;
+    host.next_poll = 0.0;
 
     const char* forced = std::getenv("ZL_HOST");
     bool want_headless = forced && std::strcmp(forced, "headless") == 0;
@@ -129,21 +138,29 @@ double host_time_seconds() {
     return std::chrono::duration<double>(Clock::now() - host.start).count();
 }
 
+void host_wait_until(double seconds) {
+    host_open();
+    if (host.kind == HostKind::headless) return;
+    const auto until = host.start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    std::this_thread::sleep_until(until);
+}
+
 void host_pump_events() {
     host_open();
-    switch (host.kind) {
-    case HostKind::headless:
+    if (host.kind == HostKind::headless) {
         // Asked from inside an interrupt handler that waits for a further
         // byte (the program stands still): let virtual time pass meanwhile.
         if (!interrupts_enabled()) headless_advance_wait();
         headless_pump();
         return;
-    case HostKind::window:
-        sdl_host_pump();
-        break;
-    case HostKind::terminal:
-        terminal_keys_pump();
-        break;
+    }
+    // Reading the window system or the terminal costs system calls, and
+    // service points come thousands of times a second: once per refresh.
+    const double now = host_time_seconds();
+    if (now >= host.next_poll) {
+        host.next_poll = now + monitor_refresh_interval;
+        if (host.kind == HostKind::window) sdl_host_pump();
+        else terminal_keys_pump();
     }
     deliver_window_events();
 }
