@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 inline uint32_t blend(uint32_t a, uint32_t b, uint32_t w) {
@@ -12,7 +16,36 @@ inline uint32_t blend(uint32_t a, uint32_t b, uint32_t w) {
     return rb | g;
 }
 
+// out[i] = blend(a[i], b[i], w) for one weight: the same sums per channel,
+// four pixels at a time.
+void blend_rows(const uint32_t* a, const uint32_t* b, uint32_t w, uint32_t* out, int count) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wb = _mm_set1_epi16(static_cast<short>(w));
+    const __m128i wa = _mm_set1_epi16(static_cast<short>(256 - w));
+    for (; i + 4 <= count; i += 4) {
+        const __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        // Each product is below 65536 and so is their sum: 16-bit lanes hold them.
+        const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(pa, zero), wa),
+                                                        _mm_mullo_epi16(_mm_unpacklo_epi8(pb, zero), wb)), 8);
+        const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(pa, zero), wa),
+                                                        _mm_mullo_epi16(_mm_unpackhi_epi8(pb, zero), wb)), 8);
+        // The fourth byte of each pixel is 0 in both, so it stays 0.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; i < count; ++i) out[i] = blend(a[i], b[i], w);
+}
+
 void scale_row(const SharpAxis& axis, const uint32_t* source, uint32_t* out, int count) {
+    if (axis.repeat > 0) {   // every source pixel repeated a whole number of times
+        const int repeat = axis.repeat;
+        for (int i = 0, j = 0; j < count; ++i, j += repeat)
+            for (int k = 0; k < repeat; ++k) out[j + k] = source[i];
+        return;
+    }
     const int32_t* first = axis.first.data();
     const int32_t* second = axis.second.data();
     const uint16_t* weight = axis.weight.data();
@@ -56,6 +89,11 @@ SharpAxis sharp_axis(int source, int dest) {
         axis.second[d] = s1;
         axis.weight[d] = s0 == s1 ? 0 : static_cast<uint16_t>(pos & 255);
     }
+    if (enlarged == dest) {
+        axis.repeat = static_cast<int>(factor);
+        for (int d = 0; d < dest && axis.repeat; ++d)
+            if (axis.weight[d] != 0 || axis.first[d] != d / factor) axis.repeat = 0;
+    }
     return axis;
 }
 
@@ -82,6 +120,6 @@ void sharp_scale(SharpScaler* s, const uint32_t* source, int source_w, int sourc
         }
         const uint32_t* b = scaled_row(s, source, s->y.second[y]);
         a = scaled_row(s, source, s->y.first[y]);   // still held: only two rows are in use
-        for (int i = 0; i < dest_w; ++i) out[i] = blend(a[i], b[i], w);
+        blend_rows(a, b, w, out, dest_w);
     }
 }

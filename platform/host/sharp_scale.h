@@ -14,6 +14,7 @@ struct SharpAxis {
     std::vector<int32_t> first;
     std::vector<int32_t> second;
     std::vector<uint16_t> weight;
+    int repeat = 0;   // when every source position is just repeated this many times
 };
 SharpAxis sharp_axis(int source, int dest);
 
