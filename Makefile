@@ -2,10 +2,17 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 SANITIZE ?= 0
+WERROR ?= 0
 CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Release
 ifeq ($(SANITIZE),1)
   BUILD := build-san
   CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZL_SANITIZE=ON
+endif
+# WERROR=1 (as CI builds) makes every warning an error.
+ifeq ($(WERROR),1)
+  CMAKE_FLAGS += -DZL_WERROR=ON
+else
+  CMAKE_FLAGS += -DZL_WERROR=OFF
 endif
 
 .PHONY: all deps build run test bench fuzz docs install deb clean
@@ -25,8 +32,19 @@ run: build
 test: build
 	cd $(BUILD) && LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --output-on-failure -j $(JOBS)
 
+# Every benchmark at the best level the processor has; then the scene and
+# present tables again at each level it has (ZL_SIMD forces one; a level the
+# processor lacks prints a line and is skipped).
+SIMD_LEVELS := avx512 avx2 ssse3 sse2 plain
+LEVEL_BENCHES := bench_scenes bench_present
+
 bench: build
-	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b --benchmark_counters_tabular=true || exit 1; done
+	@for b in $(BUILD)/bench/bench_*; do \
+	  case " $(LEVEL_BENCHES) " in *" $${b##*/} "*) continue;; esac; \
+	  echo "== $$b"; $$b --benchmark_counters_tabular=true || exit 1; done
+	@for level in $(SIMD_LEVELS); do for b in $(LEVEL_BENCHES); do \
+	  echo "== $(BUILD)/bench/$$b, ZL_SIMD=$$level"; \
+	  ZL_SIMD=$$level $(BUILD)/bench/$$b --benchmark_counters_tabular=true || exit 1; done; done
 
 fuzz: deps
 	CXX=clang++ CC=clang cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZL_FUZZ=ON

@@ -12,12 +12,13 @@
 #include <cstring>
 #include <vector>
 
-#include "driver/framework.h"
+#include "framework/framework.h"
 #include "platform/host/headless_host.h"
 #include "platform/host/host.h"
+#include "platform/machine.h"
 #include "platform/scanout.h"
+#include "raster/geometry.h"
 #include "video/display_modes.h"
-#include "video/geometry.h"
 
 namespace bench_support {
 
@@ -66,6 +67,7 @@ inline void BM_memcpy_frame(benchmark::State& state) {
 // not refresh inside a measurement; no keyboard handler, no timer. Settings
 // of framework_config made before the call are kept.
 inline void start_still_framework() {
+    machine_power_on();
     setenv("ZL_HOST", "headless", 1);
     host_open();
     headless_set_frame_step(0.0);

@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "formats/codecs.h"
 
 namespace {
@@ -95,4 +96,4 @@ BENCHMARK(BM_unpack_store);
 BENCHMARK(BM_unpack_rle);
 BENCHMARK(BM_unpack_lzw);
 BENCHMARK(BM_unpack_huffman);
-BENCHMARK_MAIN();
+ZL_BENCH_MAIN()

@@ -6,11 +6,12 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "bench/bench_support.h"
 #include "platform/scanout.h"
+#include "raster/geometry.h"
 #include "raster/kernels.h"
 #include "video/display_modes.h"
-#include "video/geometry.h"
 #include "video/present.h"
 
 namespace {
@@ -90,4 +91,4 @@ BENCHMARK(BM_present)
 BENCHMARK(BM_scanout_mode3);
 BENCHMARK(BM_blur_kernel)->ArgName("dual")->Arg(0)->Arg(1);
 
-BENCHMARK_MAIN();
+ZL_BENCH_MAIN()

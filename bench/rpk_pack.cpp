@@ -14,9 +14,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "driver/framework.h"
+#include "bench/bench_main.h"
 #include "formats/archive.h"
 #include "formats/packer.h"
+#include "framework/framework.h"
 
 namespace {
 
@@ -129,4 +130,4 @@ void BM_rpk_m4_vs_gzip9(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_rpk_m4_vs_gzip9)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+ZL_BENCH_MAIN()

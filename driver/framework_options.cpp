@@ -1,14 +1,16 @@
 // The framework's general option parser: -p player, -c sound set-up, -v volume,
 // -x/-y resolution, -m display mode; anything else shows the help block.
+#include "driver/framework_options.h"
+
 #include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 
-#include "driver/framework.h"
-#include "driver/music.h"
+#include "framework/framework.h"
+#include "framework/music.h"
+#include "raster/geometry.h"
 #include "video/display_modes.h"
-#include "video/geometry.h"
 
 namespace {
 
@@ -62,8 +64,11 @@ int framework_options(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (arg[0] != '-' && arg[0] != '/') break;
-        int32_t value = switch_value(arg + 2);
-        switch (std::tolower(static_cast<unsigned char>(arg[1]))) {
+        // The letter first: a lone prefix has no value to read after it.
+        const int letter = std::tolower(static_cast<unsigned char>(arg[1]));
+        if (letter == 0) bad_option();
+        const int32_t value = switch_value(arg + 2);
+        switch (letter) {
             case 'p': framework_config.player = value; break;
             case 'c': manual_sound_setup = value; break;
             case 'v': framework_config.volume = value; break;

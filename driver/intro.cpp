@@ -3,18 +3,19 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/framework.h"
 #include "driver/intro_load.h"
 #include "driver/intro_options.h"
-#include "driver/intro_state.h"
-#include "driver/keyboard.h"
-#include "driver/music.h"
-#include "driver/music_clock.h"
 #include "driver/sine_table.h"
+#include "framework/framework.h"
+#include "framework/keyboard.h"
+#include "framework/music.h"
+#include "framework/music_clock.h"
+#include "raster/geometry.h"
 #include "raster/palette.h"
 #include "scenes/scenes.h"
+#include "scenes/show_members.h"
+#include "scenes/show_state.h"
 #include "video/display_modes.h"
-#include "video/geometry.h"
 
 namespace {
 
@@ -44,22 +45,18 @@ void load_assets() {
 
     work_frame = static_cast<FrameBuffer>(alloc_or_die(frame_bytes));
     still_frame = static_cast<FrameBuffer>(alloc_or_die(frame_bytes));
-    mago5_image = load_image("mago5.dif");
-    novela_font = load_font("novela.dfn");
-    font22_font = load_font("font22.dfn");
-    palette_member = load_member("tv.pal");
-    build_palette_tables(palette_member);
-    grid_map_a = static_cast<uint8_t*>(alloc_or_die(grid_map_bytes)) + grid_map_lead;
-    grid_map_b = static_cast<uint8_t*>(alloc_or_die(grid_map_bytes)) + grid_map_lead;
-
-    misojos3_image = load_image("misojos3.dif");
-    logo5_image = load_image("logo5.dif");
-    static const char* const iwant_names[4] = {"iwant1.dif", "iwant2.dif", "iwant3.dif", "iwant4.dif"};
-    static const char* const what_names[4] = {"what1.dif", "what2.dif", "what3.dif", "what4.dif"};
-    for (int i = 0; i < 4; ++i) iwant_images[i] = load_image(iwant_names[i]);
-    for (int i = 0; i < 4; ++i) what_images[i] = load_image(what_names[i]);
-    delfin1_image = load_image("delfin1.dif");
-    delfin2_image = load_image("delfin2.dif");
+    for (int i = 0; i < show_member_count; ++i) {
+        const ShowMember& member = show_members[i];
+        if (member.image) *member.image = load_image(member.name);
+        if (member.font) *member.font = load_font(member.name);
+        if (member.bytes) *member.bytes = load_member(member.name);
+        // The colour tables and the byte maps come right after the palette.
+        if (member.bytes == &palette_member) {
+            build_palette_tables(palette_member);
+            grid_map_a = static_cast<uint8_t*>(alloc_or_die(grid_map_bytes)) + grid_map_lead;
+            grid_map_b = static_cast<uint8_t*>(alloc_or_die(grid_map_bytes)) + grid_map_lead;
+        }
+    }
     std::printf("\n");
 }
 

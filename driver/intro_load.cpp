@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/framework.h"
-#include "driver/intro_state.h"
-#include "driver/music.h"
+#include "framework/framework.h"
+#include "framework/music.h"
 #include "raster/palette.h"
 #include "raster/pixels.h"
+#include "scenes/show_state.h"
 
 namespace {
 
@@ -63,14 +63,18 @@ uint8_t* load_member(const char* name) {
     std::snprintf(lowered, sizeof lowered, "%s", name);   // archive_load lower-cases in place
     auto* member = static_cast<uint8_t*>(archive_load(intro_archive_name, &intro_archive, lowered, 0, 0));
     if (member == nullptr) load_error(name);
+    char upper[256];
+    fold_upper(name, upper, sizeof upper);
+    // A palette is read as exactly 256 entries of three bytes: any other size
+    // is a damaged member, refused before anything reads it.
+    const bool palette = std::strstr(upper, ".PAL") != nullptr;
+    if (palette && member_size(member) != 3 * static_cast<size_t>(palette_entry_count)) load_error(name);
     progress_mark();
     if (invert_colours) {
-        char upper[256];
-        fold_upper(name, upper, sizeof upper);
         if (std::strstr(upper, ".DIF") != nullptr) {
             ImageRecord* image = member_image(member);
             if (image != nullptr) swap_red_blue_565(image->pixels, image->width * image->height);
-        } else if (std::strstr(upper, ".PAL") != nullptr) {
+        } else if (palette) {
             swap_red_blue_palette(member, palette_entry_count);
         }
     }

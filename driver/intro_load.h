@@ -15,7 +15,8 @@ void progress_mark();
 void* alloc_or_die(int32_t size);
 
 // The named member of the intro archive, with -r applied to pictures and the
-// palette; never null (a failure ends the program with "Load Error!").
+// palette; never null (a failure ends the program with "Load Error!", and so
+// does a palette member of any size but 768 bytes).
 uint8_t* load_member(const char* name);
 
 // A picture member bound to its ImageRecord, and a font member bound to a new

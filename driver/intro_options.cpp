@@ -3,23 +3,17 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "driver/intro_state.h"
-#include "driver/music.h"
+#include "framework/music.h"
+#include "scenes/show_state.h"
 #include "video/display_modes.h"
 
 void intro_print_help() {
-    static const char* const lines[] = {
-        "        <-c>  : Sound card manual configuration",
-        "        <-m#> : Video mode",
-        "                   3 - Vesa 2.0 320x400x16 TV Mode (default)",
-        "                   0 - Vesa 2.0 320x200x16",
-        "                   5 - Vesa 2.0 320x400x16 Cinamascope",
-        "                   1 - X-Mode Interlaced Fake 320x400x8",
-        "                   2 - X-Mode Non-Interlaced Fake 320x400x8",
-        "        <-r>  : RGB invert",
-    };
     std::printf("\n");
-    for (const char* line : lines) std::printf("%-67s\n", line);
+    std::printf("%-67s\n", "        <-c>  : Sound card manual configuration");
+    std::printf("%-67s\n", "        <-m#> : Video mode");
+    for (int i = 0; i < display_mode_count; ++i)
+        if (const char* line = display_mode_table[i].help_line) std::printf("                   %-48s\n", line);
+    std::printf("%-67s\n", "        <-r>  : RGB invert");
     std::printf("\n");
     std::fflush(stdout);
 }
@@ -43,7 +37,8 @@ IntroOptions intro_read_options(int argc, char** argv) {
             uint8_t mode = static_cast<uint8_t>(std::strtol(arg + 2, nullptr, 10));
             options.display_mode = mode;
             options.mode_given = true;
-            if (mode != 0 && mode != 1 && mode != 2 && mode != 3 && mode != 5) options.good = false;
+            const DisplayMode* entry = find_display_mode(mode);
+            if (!entry || !entry->offered) options.good = false;
             break;
         }
         default:

@@ -1,9 +1,8 @@
-// Program entry of the intro. The show reads its two data files from the
-// current directory; when they are not there, the program enters the first
-// place that holds both (beside the program, or an installed data directory),
-// while screenshots still go where it was started.
-#include <unistd.h>
-
+// Program entry of the intro: the console, the machine switched on, the show.
+// The show reads its two data files from the current directory; when they
+// are not there, the program enters the first place that holds both (beside
+// the program, or an installed data directory), while screenshots still go
+// where it was started.
 #include <cstdio>
 #include <string>
 
@@ -12,7 +11,7 @@
 #include "driver/intro_options.h"
 #include "platform/console.h"
 #include "platform/data_search.h"
-#include "platform/host/screenshot.h"
+#include "platform/machine.h"
 
 #ifndef ZL_INSTALLED_DATA_DIR
 #define ZL_INSTALLED_DATA_DIR ""
@@ -23,11 +22,7 @@ namespace {
 void find_data(int argc, char** argv) {
     const std::vector<std::string> names = {intro_module_name, intro_archive_name};
     const std::vector<DataPlace> places = data_places("zorbalux", ZL_INSTALLED_DATA_DIR);
-    const int found = data_place_holding(places, names);
-    if (found > 0 && ::chdir(places[found].directory.c_str()) == 0) {
-        screenshot_set_directory(places[0].directory);
-        return;
-    }
+    const int found = data_enter_first_holding(places, names);
     // Not found: the show reports the missing file itself, after the command
     // line (a bad one prints the help block and looks for nothing).
     if (found < 0 && intro_read_options(argc, argv).good)
@@ -39,6 +34,7 @@ void find_data(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     console_init();
+    machine_power_on();
     find_data(argc, argv);
     return intro_main(argc, argv);
 }

@@ -2,11 +2,14 @@
 // finding, reading and unpacking members.
 #include "formats/archive.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
-#include "driver/framework.h"
 #include "formats/codecs.h"
+#include "formats/crc32.h"
+#include "framework/framework.h"
 
 const uint8_t archive_signature[archive_signature_size] = {
     'R', 'o', 'n', 'd', 'e', 'l', 'P', 'a', 'c', 'k', 'e', 'r', '2', '.', '0', '1', 0xE1, 0x00};
@@ -19,6 +22,9 @@ const char* const msg_corrupt_eof = "Packed file is corrupt! (EOF)";
 const char* const msg_out_of_memory = "Out of memory!";
 const char* const msg_error_reading = "Error reading file!";
 const char* const msg_unknown_pack_type = "Unknown pack type";
+const char* const msg_crc_mismatch = "Packed file is corrupt! (CRC)";
+
+int archive_errno = 0;
 
 namespace {
 
@@ -65,7 +71,96 @@ void release_texts(ArchiveEntry* entry)
     entry->name = entry->path = entry->full_path = nullptr;
 }
 
+// Writes the signature to a file opened with mode ("wb" replaces, "wbx" only creates).
+const char* create_with(const char* path, const char* mode)
+{
+    FILE* file = std::fopen(path, mode);
+    if (file == nullptr) {
+        archive_errno = errno;
+        return msg_unable_to_open;
+    }
+    errno = 0;
+    bool written = std::fwrite(archive_signature, 1, archive_signature_size, file) == archive_signature_size;
+    if (std::fclose(file) != 0) written = false;
+    if (!written) {
+        archive_errno = errno;
+        // A short signature would later read as a damaged archive: leave none behind.
+        std::remove(path);
+        return msg_unable_to_open;
+    }
+    return nullptr;
+}
+
+// Appends the escape of one byte that is not shown as it is.
+void escape_byte(std::string* out, uint8_t byte)
+{
+    if (byte >= 0x80) *out += "M-";
+    byte &= 0x7F;
+    if (byte < 0x20) {
+        *out += '^';
+        *out += static_cast<char>(byte + 0x40);
+    } else if (byte == 0x7F) {
+        *out += "^?";
+    } else {
+        *out += static_cast<char>(byte);
+    }
+}
+
+// Length of the well-formed UTF-8 sequence at text (1 to 4), or 0.
+int utf8_length(const uint8_t* text)
+{
+    const uint8_t lead = text[0];
+    int length;
+    uint8_t low = 0x80, high = 0xBF;   // allowed range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) length = 3;
+    else if (lead >= 0xF0 && lead <= 0xF4) length = 4;
+    else return 0;
+    if (lead == 0xE0) low = 0xA0;        // no overlong forms
+    if (lead == 0xED) high = 0x9F;       // no surrogates
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;       // nothing above U+10FFFF
+    if (text[1] < low || text[1] > high) return 0;
+    for (int i = 2; i < length; ++i)
+        if (text[i] < 0x80 || text[i] > 0xBF) return 0;
+    return length;
+}
+
 }  // namespace
+
+std::string printable_text(const char* text)
+{
+    std::string out;
+    const auto* p = reinterpret_cast<const uint8_t*>(text);
+    while (*p != 0) {
+        if (*p < 0x20 || *p == 0x7F) {
+            escape_byte(&out, *p++);
+            continue;
+        }
+        if (*p < 0x80) {
+            out += static_cast<char>(*p++);
+            continue;
+        }
+        const int length = utf8_length(p);
+        const bool c1_control = length == 2 && p[0] == 0xC2 && p[1] < 0xA0;   // U+0080..U+009F
+        if (length == 0 || c1_control) {
+            const int count = length == 0 ? 1 : length;
+            for (int i = 0; i < count; ++i) escape_byte(&out, *p++);
+            continue;
+        }
+        out.append(reinterpret_cast<const char*>(p), static_cast<size_t>(length));
+        p += length;
+    }
+    return out;
+}
+
+const char* fit_shown(const char* text, int n, int pad)
+{
+    static std::string shown;
+    // A cut through a multi-byte character leaves stray bytes: escape again.
+    shown = printable_text(fit_text(printable_text(text).c_str(), n, pad));
+    return shown.c_str();
+}
 
 void archive_entry_encode(const ArchiveEntry* entry, uint8_t out[archive_header_size])
 {
@@ -80,6 +175,7 @@ void archive_entry_encode(const ArchiveEntry* entry, uint8_t out[archive_header_
     put16(out + 30, entry->file_time);
     put16(out + 32, entry->file_date);
     put16(out + 34, entry->attributes);
+    put32(out + 46, entry->unpacked_crc);
     // name, path, full_path and header_offset are not significant in the file: zero.
 }
 
@@ -97,12 +193,16 @@ void archive_entry_decode(const uint8_t in[archive_header_size], ArchiveEntry* e
     entry->file_date = get16(in + 32);
     entry->attributes = get16(in + 34);
     entry->reserved1 = get16(in + 36);
-    entry->reserved2 = get32(in + 46);
+    entry->unpacked_crc = get32(in + 46);
 }
 
 const char* archive_open_or_create(const char* path, ArchiveHandle* handle, int create, int verbose)
 {
-    if (file_exists(path)) {
+    // Anything under the name, even a dangling link or a file that cannot be
+    // read, is an archive that exists: only a free name is created.
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(path, error);
+    if (std::filesystem::exists(status)) {
         if (verbose) std::printf("Checking Files into %s...", path);
         const char* message = archive_read_directory(path, handle);
         if (!verbose) return message;
@@ -115,27 +215,18 @@ const char* archive_open_or_create(const char* path, ArchiveHandle* handle, int 
     }
     if (!create) return msg_rpk_not_found;
     if (verbose) std::printf("Creating file %s\n", path);
-    return archive_create(path);
+    return create_with(path, "wbx");
 }
 
-const char* archive_create(const char* path)
-{
-    FILE* file = std::fopen(path, "wb");
-    if (file == nullptr) return msg_unable_to_open;
-    bool written = std::fwrite(archive_signature, 1, archive_signature_size, file) == archive_signature_size;
-    if (std::fclose(file) != 0) written = false;
-    if (!written) {
-        // A short signature would later read as a damaged archive: leave none behind.
-        std::remove(path);
-        return msg_unable_to_open;
-    }
-    return nullptr;
-}
+const char* archive_create(const char* path) { return create_with(path, "wb"); }
 
 const char* archive_read_directory(const char* path, ArchiveHandle* handle)
 {
     FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) return msg_unable_to_open;
+    if (file == nullptr) {
+        archive_errno = errno;
+        return msg_unable_to_open;
+    }
     std::fseek(file, 0, SEEK_END);
     const int64_t size = std::ftell(file);
     std::fseek(file, 0, SEEK_SET);
@@ -225,11 +316,13 @@ const char* archive_unpack_member(FILE* file, ArchiveEntry* entry, int verbose, 
     // its own) may come here first: the unpack table must be filled before use.
     if (!codec_tables_ready()) codec_tables_init();
     if (verbose) {
-        std::printf("%s  Reading...  ", fit_text(entry->full_path, 40, 1));
+        std::printf("%s  Reading...  ", fit_shown(entry->full_path, 40, 1));
         std::fflush(stdout);
     }
     // Sizes come from the file: anything beyond the memory table's signed size is refused here.
     if (entry->packed_size == 0 || entry->packed_size > INT32_MAX) return msg_out_of_memory;
+    // A size that the packed bytes cannot give is damage, found before anything is allocated.
+    if (entry->unpacked_size > codec_max_unpacked(entry->method, entry->packed_size)) return msg_corrupt;
     void* packed = std::malloc(entry->packed_size);
     if (packed == nullptr) return msg_out_of_memory;
     if (archive_read_packed(file, entry, packed) != 0) {
@@ -237,7 +330,7 @@ const char* archive_unpack_member(FILE* file, ArchiveEntry* entry, int verbose, 
         return msg_error_reading;
     }
     if (verbose) {
-        std::printf("\r%s  Depacking...", fit_text(entry->full_path, 40, 1));
+        std::printf("\r%s  Depacking...", fit_shown(entry->full_path, 40, 1));
         std::fflush(stdout);
     }
     if (entry->method > 3) {
@@ -254,6 +347,10 @@ const char* archive_unpack_member(FILE* file, ArchiveEntry* entry, int verbose, 
     const char* message = unpack_table[entry->method](static_cast<const uint8_t*>(packed),
                                                       static_cast<uint8_t*>(block), entry);
     std::free(packed);
+    // The check value, where the packer stored one, catches damage the codec cannot see.
+    if (message == nullptr && entry->unpacked_crc != 0 &&
+        crc32_of(static_cast<const uint8_t*>(block), entry->unpacked_size) != entry->unpacked_crc)
+        message = msg_crc_mismatch;
     if (message != nullptr) {
         block_free(block);
         return message;

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include "formats/record_list.h"
 
 constexpr int archive_signature_size = 18;
@@ -30,7 +31,7 @@ struct ArchiveEntry {
     uint16_t reserved1;
     char* full_path;          // path joined with name (the packer: the file on disk)
     uint32_t header_offset;   // offset of this header in the archive
-    uint32_t reserved2;
+    uint32_t unpacked_crc;    // CRC-32 of the unpacked bytes; 0 = none (archives of other packers)
 };
 
 // The directory of an open archive: ArchiveEntry records in file order.
@@ -50,6 +51,19 @@ const char* archive_unpack_member(FILE* file, ArchiveEntry* entry, int verbose, 
 int archive_read_packed(FILE* file, const ArchiveEntry* entry, void* buffer);   // 0 ok, 1 failure
 void archive_close(ArchiveHandle* handle);
 
+// The system's error number behind the last failed file operation of the
+// archive layer (opening, creating, writing, renaming), or 0 when the failure
+// was not the system's. Lets a program say why, beside the message.
+extern int archive_errno;
+
+// The text as it may be shown on a terminal: control characters (C0, DEL and
+// C1) and bytes that are not UTF-8 become visible escapes ("^[" for ESC,
+// "M-" and the low seven bits for the others); anything else stays.
+std::string printable_text(const char* text);
+// fit_text of the printable form (the progress and listing lines show paths
+// through it). Static buffer, overwritten by the next call.
+const char* fit_shown(const char* text, int n, int pad);
+
 // A new heap text: path up to and including its last backslash, then name.
 char* join_dir_name(const char* path, const char* name);
 // The text fitted to n characters (middle cut with "..." when n or longer;
@@ -64,3 +78,4 @@ extern const char* const msg_corrupt_eof;        // "Packed file is corrupt! (EO
 extern const char* const msg_out_of_memory;      // "Out of memory!"
 extern const char* const msg_error_reading;      // "Error reading file!"
 extern const char* const msg_unknown_pack_type;  // "Unknown pack type"
+extern const char* const msg_crc_mismatch;       // "Packed file is corrupt! (CRC)"

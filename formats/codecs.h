@@ -15,6 +15,10 @@ extern const char* const method_short_names[5];   // row 4 is "Unk"
 extern PackFunction pack_table[method_count];
 extern UnpackFunction unpack_table[method_count];
 
+// The most bytes that packed_size bytes of a method's data can unpack to (an
+// unknown method has no bound): a member declaring more is corrupt.
+uint64_t codec_max_unpacked(int method, uint32_t packed_size);
+
 // Fills pack_table and unpack_table.
 void codec_tables_init();
 bool codec_tables_ready();

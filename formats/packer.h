@@ -27,8 +27,20 @@ void collect_release(RecordList* list);
 
 // For programs: makes sure the archive exists, then adds every file that each
 // pattern matches (a file name or a wildcard pattern) with the given method.
+// A pattern that matches nothing fails before the archive is touched; any
+// failure leaves the archive as it was before the call (an archive the call
+// created is removed again). Messages name what they concern.
 const char* archive_add_files(const char* archive, const char* const* patterns, int count,
                               int recurse, int method, int verbose);
+// The same for the files that a list file names (collect_from_list).
+const char* archive_add_list(const char* archive, const char* list_path, int verbose);
+// The same for files already collected; warns of files stored under the same path and name.
+const char* archive_add_collected(const char* archive, RecordList* list, int verbose);
+
+// "subject: message (reason)": the message without its line end, the subject
+// shown printable, the reason the text of archive_errno when it is set. Static
+// buffer, overwritten by the next call.
+const char* failure_text(const char* subject, const char* message);
 
 extern const char* const msg_collect_allocation;  // "collect(): Failed on allocation\n"
 extern const char* const msg_collect_too_long;
@@ -38,3 +50,5 @@ extern const char* const msg_error_writing;       // "Error writing file!"
 extern const char* const msg_unable_to_create;    // "Unable to create file"
 extern const char* const msg_unsafe_name;        // a member name that would write outside the current directory
 extern const char* const msg_no_files;           // "No files found!" (a pattern of archive_add_files matched nothing)
+extern const char* const msg_list_unpaired;      // a list file ends with a method word and no pattern
+extern const char* const msg_same_target;        // two members would be extracted to the same file

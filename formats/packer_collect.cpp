@@ -1,7 +1,9 @@
 // Collecting the files to store: from a directory pattern, optionally
 // recursing, or from a list file of method and pattern pairs.
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "formats/packer.h"
@@ -10,6 +12,7 @@
 const char* const msg_collect_allocation = "collect(): Failed on allocation\n";
 const char* const msg_collect_too_long = "collect(): Path too long\n";
 const char* const msg_list_not_found = "TXT file not found!";
+const char* const msg_list_unpaired = "List file ends with a method and no pattern!";
 
 namespace {
 
@@ -46,6 +49,20 @@ char* remove_component(char* text, char separator)
     while (from > text && *(from - 1) != separator) --from;
     std::memmove(from, last + 1, std::strlen(last + 1) + 1);
     return text;
+}
+
+// The next white-space-separated word of the file, of any length; false at the end.
+bool read_word(FILE* file, std::string* word)
+{
+    word->clear();
+    int c;
+    do c = std::fgetc(file);
+    while (c != EOF && std::isspace(c));
+    while (c != EOF && !std::isspace(c)) {
+        *word += static_cast<char>(c);
+        c = std::fgetc(file);
+    }
+    return !word->empty();
 }
 
 }  // namespace
@@ -119,24 +136,35 @@ const char* collect_from_list(RecordList* list, const char* list_path, char* fir
 {
     FILE* file = std::fopen(list_path, "r");
     if (file == nullptr) return msg_list_not_found;
-    if (std::fscanf(file, "%127s", first_word) != 1) first_word[0] = 0;
-    char method_word[128];
-    char pattern[collect_text_size];
-    for (;;) {
-        const int words = std::fscanf(file, "%127s %127s", method_word, pattern);
-        if (words != 2 || std::feof(file)) break;   // a last pair without white space after it is lost
-        const int method = method_word[0] >= '0' && method_word[0] <= '9'
-                               ? static_cast<int>(std::strtoul(method_word, nullptr, 10) % 256)
-                               : 4;
-        char relative[collect_text_size] = "";
-        const char* message = collect(list, pattern, relative, recurse, method);
-        if (message != nullptr) {
-            std::fclose(file);
-            return message;
+    archive_errno = 0;
+    std::string word, pattern;
+    read_word(file, &word);
+    std::snprintf(first_word, 128, "%s", word.c_str());   // a title; nothing else is done with it
+    const char* message = nullptr;
+    while (message == nullptr && read_word(file, &word)) {
+        if (!read_word(file, &pattern)) {
+            message = failure_text(word.c_str(), msg_list_unpaired);
+            break;
         }
+        int method = 4;
+        if (std::isdigit(static_cast<unsigned char>(word[0])))
+            method = static_cast<int>(std::strtoul(word.c_str(), nullptr, 10) % 256);
+        else
+            std::fprintf(stderr, "Warning: method \"%s\" for %s is not a number: the smallest is used\n",
+                         printable_text(word.c_str()).c_str(), printable_text(pattern.c_str()).c_str());
+        if (pattern.size() >= collect_text_size) {
+            message = msg_collect_too_long;
+            break;
+        }
+        char search[collect_text_size];
+        char relative[collect_text_size] = "";
+        std::strcpy(search, pattern.c_str());
+        const int before = list_count(list);
+        message = collect(list, search, relative, recurse, method);
+        if (message == nullptr && list_count(list) == before) message = failure_text(pattern.c_str(), msg_no_files);
     }
     std::fclose(file);
-    return nullptr;
+    return message;
 }
 
 void collect_release(RecordList* list)

@@ -1,14 +1,20 @@
 // Listing an archive, and unpacking (testing) or extracting every member.
+#include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <set>
 #include <string>
+#include <vector>
 
-#include "driver/framework.h"
 #include "formats/codecs.h"
 #include "formats/packer.h"
+#include "framework/framework.h"
 
 const char* const msg_unable_to_create = "Unable to create file";
 const char* const msg_unsafe_name = "Unsafe member name: it would be written outside the current directory";
+const char* const msg_same_target = "Another member was already extracted to this file";
 
 const char* size_text(uint32_t value, int width)
 {
@@ -33,7 +39,7 @@ const char* size_text(uint32_t value, int width)
 void list_line(const ArchiveEntry* entry, int progress)
 {
     char* joined = join_dir_name(entry->path, entry->name);
-    const char* field = fit_text(joined != nullptr ? joined : entry->name, 40, 1);
+    const char* field = fit_shown(joined != nullptr ? joined : entry->name, 40, 1);
     char unpacked[64];
     std::snprintf(unpacked, sizeof unpacked, "%s", size_text(entry->unpacked_size, 5));
     const char* packed = size_text(entry->packed_size, 5);
@@ -60,27 +66,120 @@ void archive_list(ArchiveHandle* handle)
 
 namespace {
 
-// A stored name may only name a file in the current directory.
-bool safe_member_name(const char* name)
+namespace fs = std::filesystem;
+
+// A DOS device name, with or without an extension: CON, PRN, AUX, NUL, COM1..9, LPT1..9.
+bool device_name(const std::string& component)
 {
-    if (name[0] == 0 || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
-    return std::strchr(name, '/') == nullptr && std::strchr(name, '\\') == nullptr;
+    std::string base = component.substr(0, component.find('.'));
+    for (char& c : base) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") return true;
+    return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
+           base[3] >= '1' && base[3] <= '9';
 }
 
-// Writes size bytes to name through a temporary file renamed into place, so a
-// failed write leaves neither a partial file nor a damaged earlier one.
-const char* write_member_file(const char* name, const void* data, uint32_t size)
+// One component of a stored path or name may only name an entry of the
+// directory it is in: not empty (an absolute path begins with an empty one),
+// no "." or "..", no separator of either kind, no drive, no device.
+bool safe_component(const std::string& component)
 {
-    const std::string temporary = std::string(name) + ".rpk-part";
-    FILE* out = std::fopen(temporary.c_str(), "wbx");
-    if (out == nullptr) return msg_unable_to_create;
-    bool written = size == 0 || std::fwrite(data, 1, size, out) == size;
-    if (std::fclose(out) != 0) written = false;
-    if (!written || std::rename(temporary.c_str(), name) != 0) {
-        std::remove(temporary.c_str());
-        return written ? msg_unable_to_create : msg_error_writing;
+    return !component.empty() && component != "." && component != ".." &&
+           component.find_first_of("/\\:") == std::string::npos && !device_name(component);
+}
+
+// The member's place under the current directory: the components of its
+// stored path (up to its last backslash) and then its name, or false when
+// any of them is unsafe.
+bool member_target(const ArchiveEntry* entry, std::vector<std::string>* components)
+{
+    components->clear();
+    const std::string path = entry->path;
+    const size_t last = path.rfind('\\');
+    if (last != std::string::npos) {
+        size_t from = 0;
+        for (;;) {
+            const size_t slash = path.find('\\', from);
+            components->push_back(path.substr(from, slash - from));
+            if (slash == last) break;
+            from = slash + 1;
+        }
+    }
+    components->push_back(entry->name);
+    for (const std::string& c : *components)
+        if (!safe_component(c)) return false;
+    return true;
+}
+
+// Makes the directories of the target where they are missing; an existing
+// component must be a directory itself, not a link to one, so that nothing
+// is written outside the current directory.
+const char* make_directories(const std::vector<std::string>& components, fs::path* directory)
+{
+    *directory = ".";
+    for (size_t i = 0; i + 1 < components.size(); ++i) {
+        *directory /= components[i];
+        std::error_code error;
+        const fs::file_status status = fs::symlink_status(*directory, error);
+        if (!fs::exists(status)) {
+            if (!fs::create_directory(*directory, error)) {
+                archive_errno = error ? error.value() : EEXIST;
+                return msg_unable_to_create;
+            }
+        } else if (!fs::is_directory(status)) {
+            archive_errno = ENOTDIR;
+            return msg_unable_to_create;
+        }
     }
     return nullptr;
+}
+
+// Writes size bytes to target through a temporary file beside it, renamed
+// into place, so a failed write leaves neither a partial file nor a damaged
+// earlier one. A temporary file left by an earlier run is removed first (a
+// link by that name is removed, never followed).
+const char* write_member_file(const fs::path& target, const void* data, uint32_t size)
+{
+    const fs::path temporary = target.string() + ".rpk-part";
+    std::error_code error;
+    const fs::file_status stale = fs::symlink_status(temporary, error);
+    if (fs::exists(stale) && !fs::is_directory(stale)) fs::remove(temporary, error);
+    FILE* out = std::fopen(temporary.c_str(), "wbx");
+    if (out == nullptr) {
+        archive_errno = errno;
+        return msg_unable_to_create;
+    }
+    errno = 0;
+    bool written = size == 0 || std::fwrite(data, 1, size, out) == size;
+    if (std::fclose(out) != 0) written = false;
+    if (!written) archive_errno = errno;
+    if (written && std::rename(temporary.c_str(), target.c_str()) != 0) {
+        archive_errno = errno;
+        std::remove(temporary.c_str());
+        return msg_unable_to_create;
+    }
+    if (!written) {
+        std::remove(temporary.c_str());
+        return msg_error_writing;
+    }
+    return nullptr;
+}
+
+// Extracts one unpacked member to its stored place, unless another member of
+// this run was written there already.
+const char* extract_member(const ArchiveEntry* entry, const void* data, std::set<std::string>* written, int verbose)
+{
+    std::vector<std::string> components;
+    if (!member_target(entry, &components)) return msg_unsafe_name;
+    std::string key;
+    for (const std::string& c : components) key += c + '/';
+    if (!written->insert(key).second) return msg_same_target;
+    if (verbose) {
+        std::printf("\r%s  Writing...  ", fit_shown(entry->full_path, 40, 1));
+        std::fflush(stdout);
+    }
+    fs::path directory;
+    if (const char* message = make_directories(components, &directory)) return message;
+    return write_member_file(directory / components.back(), data, entry->unpacked_size);
 }
 
 }  // namespace
@@ -88,23 +187,19 @@ const char* write_member_file(const char* name, const void* data, uint32_t size)
 const char* archive_extract_all(const char* archive, ArchiveHandle* handle, int verbose, int write)
 {
     if (!codec_tables_ready()) codec_tables_init();
+    archive_errno = 0;
     FILE* file = std::fopen(archive, "rb");
-    if (file == nullptr) return msg_unable_to_open;
-    for (RecordNode* node = handle->head; node != nullptr; node = node->next) {
-        auto* entry = static_cast<ArchiveEntry*>(node->data);
+    if (file == nullptr) {
+        archive_errno = errno;
+        return msg_unable_to_open;
+    }
+    std::set<std::string> written;
+    // The cursor stays on a member that fails, so that the caller can name it.
+    for (handle->cursor = handle->head; handle->cursor != nullptr; handle->cursor = handle->cursor->next) {
+        auto* entry = static_cast<ArchiveEntry*>(handle->cursor->data);
         void* block = nullptr;
         const char* message = archive_unpack_member(file, entry, verbose, &block, 4);
-        if (message == nullptr && write) {
-            if (!safe_member_name(entry->name)) {
-                message = msg_unsafe_name;
-            } else {
-                if (verbose) {
-                    std::printf("\r%s  Writing...  ", fit_text(entry->full_path, 40, 1));
-                    std::fflush(stdout);
-                }
-                message = write_member_file(entry->name, block, entry->unpacked_size);
-            }
-        }
+        if (message == nullptr && write) message = extract_member(entry, block, &written, verbose);
         if (block != nullptr) block_free(block);
         if (message != nullptr) {
             if (verbose) std::printf("\n");

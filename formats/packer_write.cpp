@@ -1,10 +1,15 @@
 // Packing collected files and appending them to an archive.
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
 
-#include "driver/framework.h"
 #include "formats/codecs.h"
+#include "formats/crc32.h"
 #include "formats/packer.h"
+#include "framework/framework.h"
 #include "platform/dos_files.h"
 
 const char* const msg_error_opening = "Error opening file!";
@@ -13,14 +18,29 @@ const char* const msg_no_files = "No files found!";
 
 namespace {
 
-// Reads the whole source file into block; returns a message or null.
+// Reads the whole source file into block; returns a message or null. A file
+// that is no longer the size it was collected with cannot be read in full.
 const char* read_source(const ArchiveEntry* entry, uint8_t* block)
 {
     FILE* source = std::fopen(entry->full_path, "rb");
-    if (source == nullptr) return msg_error_opening;
-    const bool complete = std::fread(block, 1, entry->unpacked_size, source) == entry->unpacked_size;
+    if (source == nullptr) {
+        archive_errno = errno;
+        return msg_error_opening;
+    }
+    errno = 0;
+    bool complete = std::fread(block, 1, entry->unpacked_size, source) == entry->unpacked_size;
+    if (complete && std::fgetc(source) != EOF) complete = false;
+    archive_errno = std::ferror(source) ? errno : 0;
     std::fclose(source);
     return complete ? nullptr : msg_error_reading;
+}
+
+// Cuts the archive back to the size it had before the command.
+void restore_archive(FILE** file, const char* archive, long size)
+{
+    if (*file != nullptr) std::fclose(*file);
+    *file = nullptr;
+    if (size >= 0) dos_truncate(archive, static_cast<uint32_t>(size));
 }
 
 // Packs with method into destination of the given capacity.
@@ -52,23 +72,33 @@ const char* archive_pack_all(const char* archive, RecordList* list, int verbose)
 {
     if (!codec_tables_ready()) codec_tables_init();
     FILE* file = std::fopen(archive, "ab");
-    if (file == nullptr) return msg_unable_to_open;
+    if (file == nullptr) {
+        archive_errno = errno;
+        return msg_unable_to_open;
+    }
     std::fseek(file, 0, SEEK_END);
+    // Every member of the call goes in, or none: a failure cuts the archive back to this size.
+    const long start = std::ftell(file);
 
     for (list->cursor = list->head; list->cursor != nullptr; list->cursor = list->cursor->next) {
         auto* entry = static_cast<ArchiveEntry*>(list->cursor->data);
         if (verbose) {
-            std::printf("%s  Loading...  ", fit_text(entry->full_path, 40, 1));
+            std::printf("%s  Loading...  ", fit_shown(entry->full_path, 40, 1));
             std::fflush(stdout);
         }
+        // An empty file is stored as Huffman's single zero byte: storing or run-length
+        // coding would give a member without data bytes, which no reader takes back.
+        if (entry->unpacked_size == 0) entry->method = 3;
         const double wanted = static_cast<double>(entry->unpacked_size) * 1.5 + 65536;
         const bool fits = entry->unpacked_size <= INT32_MAX && wanted <= INT32_MAX;
         const auto capacity = static_cast<uint32_t>(fits ? wanted : 0);
         auto* source = fits ? static_cast<uint8_t*>(block_alloc(static_cast<int32_t>(entry->unpacked_size), 0)) : nullptr;
         auto* packed = source != nullptr ? static_cast<uint8_t*>(block_alloc(static_cast<int32_t>(capacity), 0)) : nullptr;
+        if (packed == nullptr) archive_errno = 0;
         const char* message = packed == nullptr ? msg_out_of_memory : read_source(entry, source);
+        if (message == nullptr) entry->unpacked_crc = crc32_of(source, entry->unpacked_size);
         if (message == nullptr && verbose) {
-            std::printf("\r%s  Packing...  ", fit_text(entry->full_path, 40, 1));
+            std::printf("\r%s  Packing...  ", fit_shown(entry->full_path, 40, 1));
             std::fflush(stdout);
         }
         if (message == nullptr) {
@@ -79,6 +109,7 @@ const char* archive_pack_all(const char* archive, RecordList* list, int verbose)
             for (int trial = first; trial >= last; --trial) {
                 message = run_trial(entry, trial, source, packed, capacity);
                 if (message != nullptr) {
+                    archive_errno = 0;
                     std::printf("\n");
                     break;
                 }
@@ -91,45 +122,109 @@ const char* archive_pack_all(const char* archive, RecordList* list, int verbose)
             if (message == nullptr && kept != last) message = run_trial(entry, kept, source, packed, capacity);
         }
         if (message == nullptr) {
-            // The member goes in whole or not at all: a failed write is cut off again.
-            const long before = std::ftell(file);
-            const bool written = archive_write_member(file, entry, packed) == 0 && std::fflush(file) == 0;
-            if (!written) {
-                std::fclose(file);
-                file = nullptr;
-                if (before >= 0) dos_truncate(archive, static_cast<uint32_t>(before));
+            errno = 0;
+            if (archive_write_member(file, entry, packed) != 0 || std::fflush(file) != 0) {
+                archive_errno = errno;
                 message = msg_error_writing;
             }
         }
         if (source != nullptr) block_free(source);
         if (packed != nullptr) block_free(packed);
         if (message != nullptr) {
-            if (file != nullptr) std::fclose(file);
+            restore_archive(&file, archive, start);
             return message;
         }
         std::printf("\r");
         list_line(entry, 0);
     }
-    return std::fclose(file) == 0 ? nullptr : msg_error_writing;
+    errno = 0;
+    if (std::fclose(file) != 0) {
+        archive_errno = errno;
+        file = nullptr;
+        restore_archive(&file, archive, start);
+        return msg_error_writing;
+    }
+    return nullptr;
+}
+
+const char* failure_text(const char* subject, const char* message)
+{
+    static std::string text;
+    text.clear();
+    if (subject != nullptr && subject[0] != 0) text = printable_text(subject) + ": ";
+    text += message;
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    if (archive_errno != 0) text = text + " (" + std::strerror(archive_errno) + ")";
+    return text.c_str();
+}
+
+namespace {
+
+// Two files that would be stored under the same path and name are allowed (the
+// format keeps both) but are worth a word: extraction can write only one.
+void warn_same_stored_names(RecordList* list)
+{
+    std::map<std::string, const char*> first_of;   // stored path and name -> the file on disk
+    for (RecordNode* node = list->head; node != nullptr; node = node->next) {
+        const auto* entry = static_cast<const ArchiveEntry*>(node->data);
+        char* stored = join_dir_name(entry->path, entry->name);
+        if (stored == nullptr) continue;
+        const auto [at, fresh] = first_of.emplace(stored, entry->full_path);
+        if (!fresh)
+            std::fprintf(stderr, "Warning: %s and %s are both stored as %s\n", printable_text(at->second).c_str(),
+                         printable_text(entry->full_path).c_str(), printable_text(stored).c_str());
+        std::free(stored);
+    }
+}
+
+}  // namespace
+
+const char* archive_add_collected(const char* archive, RecordList* list, int verbose)
+{
+    archive_errno = 0;
+    if (list->head == nullptr) return msg_no_files;
+    warn_same_stored_names(list);
+    std::error_code error;
+    const bool existed = std::filesystem::exists(std::filesystem::symlink_status(archive, error));
+    ArchiveHandle existing;
+    const char* message = archive_open_or_create(archive, &existing, 1, verbose);
+    archive_close(&existing);
+    if (message != nullptr) return failure_text(archive, message);
+    message = archive_pack_all(archive, list, verbose);
+    if (message == nullptr) return nullptr;
+    // The archive made by this command goes again; an older one was cut back to its size.
+    if (!existed) std::remove(archive);
+    const bool about_source = message == msg_error_opening || message == msg_error_reading;
+    const auto* entry = list->cursor != nullptr ? static_cast<const ArchiveEntry*>(list->cursor->data) : nullptr;
+    return failure_text(about_source && entry != nullptr ? entry->full_path : archive, message);
 }
 
 const char* archive_add_files(const char* archive, const char* const* patterns, int count,
                               int recurse, int method, int verbose)
 {
+    archive_errno = 0;
     RecordList files;
     for (int i = 0; i < count; ++i) {
         const int before = list_count(&files);
         const char* message = collect_files(&files, patterns[i], recurse, method);
-        if (message == nullptr && list_count(&files) == before) message = msg_no_files;
+        if (message == nullptr && list_count(&files) == before) message = failure_text(patterns[i], msg_no_files);
         if (message != nullptr) {
             collect_release(&files);
             return message;
         }
     }
-    ArchiveHandle existing;
-    const char* message = archive_open_or_create(archive, &existing, 1, verbose);
-    archive_close(&existing);
-    if (message == nullptr) message = archive_pack_all(archive, &files, verbose);
+    const char* message = archive_add_collected(archive, &files, verbose);
+    collect_release(&files);
+    return message;
+}
+
+const char* archive_add_list(const char* archive, const char* list_path, int verbose)
+{
+    archive_errno = 0;
+    RecordList files;
+    char first_word[128];
+    const char* message = collect_from_list(&files, list_path, first_word, 0);
+    if (message == nullptr) message = archive_add_collected(archive, &files, verbose);
     collect_release(&files);
     return message;
 }

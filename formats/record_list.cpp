@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/framework.h"
+#include "framework/framework.h"
 
 int list_insert(RecordList* list, RecordNode* before, const void* bytes, int32_t size)
 {

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/framework.h"
 #include "formats/archive.h"
+#include "framework/framework.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -17,9 +17,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::fclose(file);
     ArchiveHandle handle;
     archive_open_or_create(path.c_str(), &handle, 0, 0);
+    // Members of any size are legal, but each load clears a block of the
+    // member's unpacked size: the fuzzer keeps to members of up to 1 MB and
+    // 16 MB in all per input, far below its memory limit.
+    uint64_t loaded = 0;
     for (RecordNode* node = handle.head; node != nullptr; node = node->next) {
-        // Members of any size are legal; the fuzzer keeps to ones that fit its memory limit.
-        if (static_cast<ArchiveEntry*>(node->data)->unpacked_size > (1u << 24)) continue;
+        const uint32_t unpacked = static_cast<ArchiveEntry*>(node->data)->unpacked_size;
+        if (unpacked > (1u << 20) || loaded + unpacked > (1u << 24)) continue;
+        loaded += unpacked;
         char name[64];
         std::snprintf(name, sizeof name, "%s", static_cast<ArchiveEntry*>(node->data)->name);
         if (void* block = archive_load(path.c_str(), &handle, name, 4, 0)) block_free(block);

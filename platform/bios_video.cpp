@@ -8,25 +8,15 @@
 #include "platform/hercules.h"
 #include "platform/memory.h"
 #include "platform/rom_font.h"
-#include "platform/scanout.h"
 #include "platform/vesa.h"
 #include "platform/vga.h"
-
-void vga_load_default_palette();
+#include "platform/vga_decode.h"
 
 VideoBiosState video_bios_state{0x03, 400, 25, 16};
 
 namespace {
 
-struct ModeRegisters {
-    uint8_t misc;
-    uint8_t sequencer[5];
-    uint8_t crtc[25];
-    uint8_t graphics[9];
-    uint8_t attribute[21];
-};
-
-const ModeRegisters mode_13h = {
+const VgaRegisterSet mode_13h = {
     0x63,
     {0x03, 0x01, 0x0F, 0x00, 0x0E},
     {0x5F, 0x4F, 0x50, 0x82, 0x54, 0x80, 0xBF, 0x1F, 0x00, 0x41, 0x00, 0x00, 0x00,
@@ -37,7 +27,7 @@ const ModeRegisters mode_13h = {
 };
 
 // 80 x 25 colour text at 400 lines, 9-dot characters, 16 lines each.
-const ModeRegisters mode_03h = {
+const VgaRegisterSet mode_03h = {
     0x67,
     {0x00, 0x00, 0x03, 0x00, 0x02},
     {0x5F, 0x4F, 0x50, 0x82, 0x55, 0x81, 0xBF, 0x1F, 0x00, 0x4F, 0x0D, 0x0E, 0x00,
@@ -47,26 +37,12 @@ const ModeRegisters mode_03h = {
      0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x0C, 0x00, 0x0F, 0x08, 0x00},
 };
 
-void load_registers(const ModeRegisters& m) {
-    VgaState& v = vga_state;
-    v.misc_output = m.misc;
-    std::memcpy(v.sequencer, m.sequencer, sizeof v.sequencer);
-    std::memcpy(v.crtc, m.crtc, sizeof v.crtc);
-    std::memcpy(v.graphics, m.graphics, sizeof v.graphics);
-    std::memcpy(v.attribute, m.attribute, sizeof v.attribute);
-    v.attribute_index = 0x20;   // palette address source: display on
-    v.attribute_data_next = false;
-    v.sequencer[0] = 0x03;      // out of reset
-    v.pel_mask = 0xFF;
-}
-
 // The 64 colours of the text modes: bits 0-2 blue, green, red at 2/3, bits 3-5 at 1/3.
 void load_text_palette() {
-    for (int i = 0; i < 64; ++i) {
-        vga_state.dac[i][0] = static_cast<uint8_t>(42 * ((i >> 2) & 1) + 21 * ((i >> 5) & 1));
-        vga_state.dac[i][1] = static_cast<uint8_t>(42 * ((i >> 1) & 1) + 21 * ((i >> 4) & 1));
-        vga_state.dac[i][2] = static_cast<uint8_t>(42 * (i & 1) + 21 * ((i >> 3) & 1));
-    }
+    for (int i = 0; i < 64; ++i)
+        vga_set_dac(static_cast<uint8_t>(i), static_cast<uint8_t>(42 * ((i >> 2) & 1) + 21 * ((i >> 5) & 1)),
+                    static_cast<uint8_t>(42 * ((i >> 1) & 1) + 21 * ((i >> 4) & 1)),
+                    static_cast<uint8_t>(42 * (i & 1) + 21 * ((i >> 3) & 1)));
 }
 
 void put16(uint32_t address, uint16_t value) {
@@ -90,52 +66,48 @@ void update_bios_data() {
     put16(0x485, s.char_height);
 }
 
-// Font block n in plane 2: 16 KB steps for blocks 0-3, then 8 KB in between.
-uint32_t font_block_offset(uint8_t block) {
-    return (block & 3u) * 0x4000u + ((block >> 2) & 1u) * 0x2000u;
-}
-
+// Each glyph in a 32-byte slot of the font block in plane 2, zero-padded.
 void load_font(uint8_t block, int height) {
     const uint8_t* glyphs = rom_font(height);
     if (!glyphs) return;
-    uint8_t* plane = vga_state.planes[2] + font_block_offset(block & 7);
-    for (int c = 0; c < 256; ++c) {
-        std::memset(plane + 32 * c, 0, 32);
-        std::memcpy(plane + 32 * c, glyphs + c * height, static_cast<size_t>(height));
+    const uint32_t at = vga_font_block_offset(block & 7u);
+    uint8_t slot[32];
+    for (uint32_t c = 0; c < 256; ++c) {
+        std::memset(slot, 0, sizeof slot);
+        std::memcpy(slot, glyphs + c * static_cast<uint32_t>(height), static_cast<size_t>(height));
+        vga_write_plane(2, at + 32 * c, slot, sizeof slot);
     }
 }
 
 // Character height and rows after a font load, like the BIOS's recalculation.
 void set_char_height(int height) {
-    VgaState& v = vga_state;
-    const int lines = ((v.crtc[0x12] | ((v.crtc[7] & 0x02) << 7) | ((v.crtc[7] & 0x40) << 3)) + 1) >>
-                      ((v.crtc[9] & 0x80) ? 1 : 0);
-    v.crtc[9] = static_cast<uint8_t>((v.crtc[9] & 0xE0) | (height - 1));
-    v.crtc[0x0A] = static_cast<uint8_t>(height - 2);   // cursor start
-    v.crtc[0x0B] = static_cast<uint8_t>(height - 1);   // cursor end
+    const VgaState& v = vga_state;
+    const int lines = vga_displayed_lines(v) >> (vga_double_scan(v) ? 1 : 0);
+    vga_set_crtc(crtc_max_scan_line, static_cast<uint8_t>((v.crtc[crtc_max_scan_line] & 0xE0) | (height - 1)));
+    vga_set_crtc(crtc_cursor_start, static_cast<uint8_t>(height - 2));
+    vga_set_crtc(crtc_cursor_end, static_cast<uint8_t>(height - 1));
     video_bios_state.char_height = static_cast<uint8_t>(height);
     video_bios_state.rows = static_cast<uint8_t>(lines / height);
     update_bios_data();
 }
 
 void set_text_mode(bool keep_memory) {
-    load_registers(mode_03h);
-    VgaState& v = vga_state;
+    vga_load_registers(mode_03h);
     int height = 16;
     if (video_bios_state.scan_lines_next == 350) {
-        v.misc_output = 0xA3;
-        v.crtc[0x10] = 0x83;
-        v.crtc[0x11] = 0x85;
-        v.crtc[0x12] = 0x5D;
-        v.crtc[0x15] = 0x63;
-        v.crtc[0x16] = 0xBA;
+        vga_set_misc_output(0xA3);
+        vga_set_crtc(crtc_vertical_retrace_start, 0x83);
+        vga_set_crtc(crtc_vertical_retrace_end, 0x85);
+        vga_set_crtc(crtc_vertical_display_end, 0x5D);
+        vga_set_crtc(crtc_vertical_blank_start, 0x63);
+        vga_set_crtc(crtc_vertical_blank_end, 0xBA);
         height = 14;
     } else if (video_bios_state.scan_lines_next == 200) {
-        v.crtc[9] = 0x80;   // double scan, 8-line characters on 400 lines
-        v.sequencer[1] = 0x01;
+        vga_set_crtc(crtc_max_scan_line, 0x80);   // double scan, 8-line characters on 400 lines
+        vga_set_sequencer(seq_clocking_mode, 0x01);
         height = 8;
     }
-    std::memset(v.planes[2], 0, vga_plane_size);
+    vga_clear_plane(2);
     load_font(0, height);
     load_text_palette();
     video_bios_state.mode = 0x03;
@@ -150,10 +122,10 @@ void set_text_mode(bool keep_memory) {
 }
 
 void set_graphics_mode(bool keep_memory) {
-    load_registers(mode_13h);
+    vga_load_registers(mode_13h);
     if (!keep_memory)
-        for (auto& plane : vga_state.planes) std::memset(plane, 0, vga_plane_size);
-    vga_load_default_palette();
+        for (int plane = 0; plane < 4; ++plane) vga_clear_plane(plane);
+    video_bios_default_palette();
     video_bios_state.mode = 0x13;
     video_bios_state.rows = 25;
     video_bios_state.char_height = 8;
@@ -172,7 +144,6 @@ void set_mode(RealModeRegisters& r) {
         return;   // modes this card's BIOS does not offer
     }
     vbe_leave_mode();
-    scanout_source = ScanoutSource::vga;
 }
 
 void character_generator(RealModeRegisters& r) {
@@ -205,18 +176,15 @@ void alternate_select(RealModeRegisters& r) {
 
 }  // namespace
 
-// The VGA's default 256-colour palette: the 16 text colours, a grey ramp,
-// then nine 24-step hue wheels at three intensities and saturations.
-void vga_load_default_palette() {
+void video_bios_default_palette() {
     load_text_palette();
     static const uint8_t attr[16] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
                                      0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
     uint8_t ega[16][3];
     for (int i = 0; i < 16; ++i) std::memcpy(ega[i], vga_state.dac[attr[i]], 3);
-    std::memcpy(vga_state.dac, ega, sizeof ega);
+    for (int i = 0; i < 16; ++i) vga_set_dac(static_cast<uint8_t>(i), ega[i][0], ega[i][1], ega[i][2]);
     static const uint8_t greys[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
-    for (int i = 0; i < 16; ++i)
-        vga_state.dac[16 + i][0] = vga_state.dac[16 + i][1] = vga_state.dac[16 + i][2] = greys[i];
+    for (int i = 0; i < 16; ++i) vga_set_dac(static_cast<uint8_t>(16 + i), greys[i], greys[i], greys[i]);
     static const uint8_t tops[3] = {63, 28, 16};
     static const uint8_t floors[3][3] = {{0, 31, 45}, {0, 14, 20}, {0, 8, 11}};
     int index = 32;
@@ -235,18 +203,16 @@ void vga_load_default_palette() {
                     case 4: g = hi; b = up; break;
                     default: g = down; b = hi; break;
                 }
-                vga_state.dac[index][0] = static_cast<uint8_t>(r);
-                vga_state.dac[index][1] = static_cast<uint8_t>(g);
-                vga_state.dac[index][2] = static_cast<uint8_t>(b);
+                vga_set_dac(static_cast<uint8_t>(index), static_cast<uint8_t>(r), static_cast<uint8_t>(g),
+                            static_cast<uint8_t>(b));
                 ++index;
             }
         }
     }
-    for (; index < 256; ++index) vga_state.dac[index][0] = vga_state.dac[index][1] = vga_state.dac[index][2] = 0;
+    for (; index < 256; ++index) vga_set_dac(static_cast<uint8_t>(index), 0, 0, 0);
 }
 
 void video_bios_call(RealModeRegisters& r) {
-    video_hardware_attach();
     const uint8_t ah = static_cast<uint8_t>(r.eax >> 8);
     switch (ah) {
         case 0x00: set_mode(r); break;

@@ -29,3 +29,8 @@ extern VideoBiosState video_bios_state;
 
 // Power-on: VGA registers and memory as after the BIOS set mode 3 (80 x 25).
 void video_bios_reset();
+
+// The default 256-colour palette into the DAC (mode 13h, and the VESA
+// extensions' 8-bit modes): the 16 text colours, a grey ramp, then nine
+// 24-step hue wheels at three intensities and saturations.
+void video_bios_default_palette();

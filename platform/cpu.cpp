@@ -1,11 +1,6 @@
 // Processor side of the stand-in PC: interrupt flag, vector table, port
-// dispatch and service points. The standard devices (interrupt controller,
-// interval timer, keyboard controller) attach themselves on first use.
+// dispatch and service points. The devices attach through machine_power_on.
 #include "platform/cpu.h"
-
-#include "platform/keyboard_controller.h"
-#include "platform/pic.h"
-#include "platform/pit.h"
 
 namespace {
 
@@ -19,7 +14,6 @@ PortRead port_readers[65536];
 PortWrite port_writers[65536];
 ServiceHook hooks[max_hooks];
 int hook_count = 0;
-bool devices_attached = false;
 
 // The machine's own handlers on IRQ 0 and 1: acknowledge and drop.
 void bios_timer_handler() { port_out(0x20, 0x20); }
@@ -29,42 +23,34 @@ void bios_keyboard_handler() {
     port_out(0x20, 0x20);
 }
 
-void attach_devices() {
-    if (devices_attached) return;
-    devices_attached = true;
-    if (!vectors[8].handler) vectors[8] = {bios_timer_handler, bios_selector};
-    if (!vectors[9].handler) vectors[9] = {bios_keyboard_handler, bios_selector};
-    pic_attach();
-    pit_attach();
-    kbc_attach();
-}
-
 }  // namespace
+
+void cpu_reset() {
+    interrupt_flag = true;
+    vectors[8] = {bios_timer_handler, bios_selector};
+    vectors[9] = {bios_keyboard_handler, bios_selector};
+}
 
 void disable_interrupts() { interrupt_flag = false; }
 void enable_interrupts() { interrupt_flag = true; }
 bool interrupts_enabled() { return interrupt_flag; }
 
 InterruptVector get_interrupt_vector(uint8_t number) {
-    attach_devices();
     return vectors[number];
 }
 
 void set_interrupt_vector(uint8_t number, InterruptVector vector) {
-    attach_devices();
     vectors[number] = vector;
 }
 
 uint16_t code_selector() { return program_selector; }
 
 uint8_t port_in(uint16_t port) {
-    attach_devices();
     PortRead read = port_readers[port];
     return read ? read(port) : 0xFF;
 }
 
 void port_out(uint16_t port, uint8_t value) {
-    attach_devices();
     if (PortWrite write = port_writers[port]) write(port, value);
 }
 
@@ -80,8 +66,15 @@ void register_ports(uint16_t first, uint16_t last, PortRead read, PortWrite writ
     }
 }
 
+PortRead port_reader(uint16_t port) {
+    return port_readers[port];
+}
+
+PortWrite port_writer(uint16_t port) {
+    return port_writers[port];
+}
+
 void raise_irq(int irq) {
-    attach_devices();
     if (!interrupt_flag || irq < 0 || irq > 7) return;
     InterruptHandler handler = vectors[8 + irq].handler;
     if (!handler) return;
@@ -91,7 +84,6 @@ void raise_irq(int irq) {
 }
 
 void service_point(ServicePoint where) {
-    attach_devices();
     for (int i = 0; i < hook_count; ++i) hooks[i](where);
 }
 

@@ -12,6 +12,10 @@ struct InterruptVector {
     uint16_t selector;
 };
 
+// Interrupts enabled, the BIOS's own handlers on vectors 8 and 9 (part of
+// machine_reset).
+void cpu_reset();
+
 void disable_interrupts();
 void enable_interrupts();
 bool interrupts_enabled();
@@ -30,6 +34,10 @@ void port_out16(uint16_t port, uint16_t value);   // low byte to port, high byte
 using PortRead = uint8_t (*)(uint16_t port);
 using PortWrite = void (*)(uint16_t port, uint8_t value);
 void register_ports(uint16_t first, uint16_t last, PortRead read, PortWrite write);
+// The handlers a port has now (null when none): a test listens to a device's
+// traffic by registering its own and passing each access on to these.
+PortRead port_reader(uint16_t port);
+PortWrite port_writer(uint16_t port);
 
 // Raises hardware interrupt line irq (0 timer, 1 keyboard): when interrupts are
 // enabled, runs the handler on vector 8 + irq with interrupts disabled.

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/host/screenshot.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -57,4 +59,12 @@ std::string data_search_report(const std::vector<DataPlace>& places, const std::
                 (missing.empty() ? "has both" : "missing " + missing) + "\n";
     }
     return text;
+}
+
+int data_enter_first_holding(const std::vector<DataPlace>& places, const std::vector<std::string>& names) {
+    const int found = data_place_holding(places, names);
+    if (found <= 0) return found;
+    if (::chdir(places[static_cast<size_t>(found)].directory.c_str()) != 0) return -1;
+    screenshot_set_directory(places[0].directory);
+    return found;
 }

@@ -18,5 +18,11 @@ std::vector<DataPlace> data_places(const std::string& share_name, const std::str
 // The first place that holds every one of names as a readable file, or -1.
 int data_place_holding(const std::vector<DataPlace>& places, const std::vector<std::string>& names);
 
+// The first place that holds every one of names, entered when it is not the
+// current directory, so the program opens them by their plain names;
+// screenshots still go where the program was started. -1 when no place holds
+// them all (or the place cannot be entered).
+int data_enter_first_holding(const std::vector<DataPlace>& places, const std::vector<std::string>& names);
+
 // Lines for standard error that tell, place by place, which of names is missing.
 std::string data_search_report(const std::vector<DataPlace>& places, const std::vector<std::string>& names);

@@ -2,7 +2,7 @@
 #include "platform/hercules.h"
 
 #include "platform/cpu.h"
-#include "platform/scanout.h"
+#include "platform/display_switch.h"
 
 HerculesState hercules_state{};
 
@@ -34,7 +34,7 @@ void write_port(uint16_t port, uint8_t value) {
             if (!(h.config_switch & 1)) value &= static_cast<uint8_t>(~0x02);
             if (!(h.config_switch & 2)) value &= static_cast<uint8_t>(~0x80);
             h.mode_control = value;
-            if (value & 0x08) scanout_source = ScanoutSource::hercules;
+            if (value & 0x08) h.shown_since = display_switch_stamp();
             break;
         case 0x3BF: h.config_switch = value & 3; break;
         default: break;
@@ -52,6 +52,8 @@ void hercules_attach() {
 }
 
 void hercules_reset() { hercules_state = HerculesState{}; }
+
+uint32_t hercules_shown_since() { return hercules_state.shown_since; }
 
 bool hercules_graphics_shown() {
     const HerculesState& h = hercules_state;

@@ -6,17 +6,24 @@
 #pragma once
 #include <cstdint>
 
+// The 6845 registers the scan-out reads, by name.
+enum Hercules6845Register : uint8_t { h6845_horizontal_displayed = 1, h6845_vertical_displayed = 6,
+                                      h6845_max_scan_line = 9 };
+
 struct HerculesState {
     uint8_t crtc[18];
     uint8_t crtc_index;
     uint8_t mode_control;
     uint8_t config_switch;
     uint32_t status_reads;
+    uint32_t shown_since;   // display_switch_stamp of the last display-on write; 0 never
 };
 extern HerculesState hercules_state;
 
 void hercules_attach();
 void hercules_reset();
 
+// When the card last switched its display on (display_switch.h).
+uint32_t hercules_shown_since();
 // True when the card shows graphics: allowed by the switch, selected and on.
 bool hercules_graphics_shown();

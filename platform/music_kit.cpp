@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -17,6 +18,7 @@
 
 #include <unistd.h>
 
+#include "platform/audio_quiet.h"
 #include "platform/host/host.h"
 #include "platform/host/host_internal.h"
 
@@ -171,7 +173,8 @@ void device_callback(void*, Uint8* stream, int length) {
     kit.delivered_at = Clock::now();
 }
 
-bool open_device(const MusicKitSetup& setup, bool quiet_fallback) {
+bool open_device(const MusicKitSetup& setup) {
+    audio_backend_messages_off();
     if (!SDL_WasInit(SDL_INIT_AUDIO)) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
         kit.sdl_audio = true;
@@ -189,7 +192,6 @@ bool open_device(const MusicKitSetup& setup, bool quiet_fallback) {
     if (id == 0) {
         if (kit.sdl_audio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
         kit.sdl_audio = false;
-        (void)quiet_fallback;
         return false;
     }
     kit.device = id;
@@ -235,9 +237,15 @@ bool music_kit_init(const MusicKitSetup* given) {
     if (wanted == KitOutput::automatic)
         wanted = host_kind() == HostKind::headless ? KitOutput::silent : KitOutput::device;
     if (wanted == KitOutput::device) {
-        if (!open_device(setup, setup.output == KitOutput::automatic)) {
+        if (!open_device(setup)) {
             if (setup.output != KitOutput::automatic) return false;
-            wanted = KitOutput::silent;   // no sound, but the show keeps its time
+            // No sound, but the show keeps its time; one line says why.
+            const char* why = SDL_GetError();
+            if (why != nullptr && *why != '\0')
+                std::fprintf(stderr, "No sound device opened (%s); playing on the silent device.\n", why);
+            else
+                std::fprintf(stderr, "No sound device opened; playing on the silent device.\n");
+            wanted = KitOutput::silent;
         }
     }
     kit.output = wanted;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio_quiet.h"
 #include "platform/music_kit.h"
 
 MusicKitSetup music_kit_preset = {0, KitOutput::automatic, "", 44100, 1024};
@@ -19,23 +20,34 @@ namespace {
 
 constexpr int32_t mixing_rates[] = {11025, 22050, 32000, 44100, 48000};
 
-// Reads one choice from 1 to count; 0 keeps the default. -1 when input ends.
+// One whole line of input without its line end, however long; false when
+// the input ends before anything was read.
+bool read_line(FILE* in, std::string* line) {
+    line->clear();
+    int c;
+    while ((c = std::fgetc(in)) != EOF && c != '\n') line->push_back(static_cast<char>(c));
+    return c != EOF || !line->empty();
+}
+
+// Reads one choice from 1 to count; an empty answer keeps the default. -1
+// when input ends.
 int ask(FILE* in, FILE* out, const char* question, int count, int default_choice) {
+    std::string line;
     for (;;) {
         std::fprintf(out, "%s [%d]: ", question, default_choice);
         std::fflush(out);
-        char line[64];
-        if (!std::fgets(line, sizeof line, in)) {
+        if (!read_line(in, &line)) {
             std::fputc('\n', out);
             return -1;
         }
-        char* end = nullptr;
-        const char* p = line;
+        const char* p = line.c_str();
+        const char* const line_end = p + line.size();   // a zero byte inside is no line end
         while (*p == ' ' || *p == '\t') ++p;
-        if (*p == '\n' || *p == '\r' || *p == '\0') return default_choice;
+        if (*p == '\r' || p == line_end) return default_choice;
+        char* end = nullptr;
         long choice = std::strtol(p, &end, 10);
-        while (end && (*end == ' ' || *end == '\t' || *end == '\r' || *end == '\n')) ++end;
-        if (end && *end == '\0' && choice >= 1 && choice <= count) return static_cast<int>(choice);
+        while (end && (*end == ' ' || *end == '\t' || *end == '\r')) ++end;
+        if (end == line_end && choice >= 1 && choice <= count) return static_cast<int>(choice);
         std::fprintf(out, "Please answer with a number from 1 to %d.\n", count);
     }
 }
@@ -47,6 +59,7 @@ bool music_kit_dialogue(FILE* in, FILE* out, bool in_is_terminal, MusicKitSetup*
     bool audio_up = SDL_WasInit(SDL_INIT_AUDIO) != 0;
     bool we_started = false;
     if (!audio_up) {
+        audio_backend_messages_off();
         we_started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
         audio_up = we_started;
     }

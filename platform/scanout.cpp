@@ -2,21 +2,18 @@
 // it on the host about 70 times a second.
 #include "platform/scanout.h"
 
-#include "platform/bios_video.h"
 #include "platform/cpu.h"
-#include "platform/dpmi.h"
 #include "platform/hercules.h"
 #include "platform/host/host.h"
 #include "platform/memory.h"
 #include "platform/text_screen.h"
 #include "platform/vesa.h"
 #include "platform/vga.h"
+#include "platform/vga_decode.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-
-ScanoutSource scanout_source = ScanoutSource::vga;
 
 namespace {
 
@@ -24,13 +21,6 @@ bool attached = false;
 double next_refresh = 0.0;
 uint32_t refresh_count = 0;
 ScanoutPicture monitor_picture;
-
-inline uint32_t eight(uint8_t v) { return static_cast<uint32_t>((v << 2) | (v >> 4)); }
-
-inline uint32_t dac_colour(uint8_t index) {
-    const uint8_t* e = vga_state.dac[index & vga_state.pel_mask];
-    return (eight(e[0]) << 16) | (eight(e[1]) << 8) | eight(e[2]);
-}
 
 // One line of 16-bit RGB565 pixels to 0x00RRGGBB, each channel widened by
 // repeating its top bits (31 -> 255, 63 -> 255).
@@ -75,7 +65,7 @@ void scan_vbe(ScanoutPicture& p) {
         for (int x = 0; x < s.width; ++x) {
             uint32_t rgb = 0;
             if (s.bits == 8) {
-                rgb = dac_colour(line[x]);
+                rgb = vga_dac_colour(vga_state, line[x]);
             } else if (s.bits == 15) {
                 const uint32_t v = line[2 * x] | (line[2 * x + 1] << 8);
                 uint32_t r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
@@ -95,9 +85,9 @@ void scan_vbe(ScanoutPicture& p) {
 
 // CRTC character address to plane address: byte, word or double-word mode.
 inline uint32_t memory_address(uint32_t counter, const VgaState& v) {
-    if (v.crtc[0x14] & 0x40) return ((counter << 2) | ((counter >> 14) & 3)) & 0xFFFF;
-    if (!(v.crtc[0x17] & 0x40)) {
-        const uint32_t low = (v.crtc[0x17] & 0x20) ? (counter >> 15) & 1 : (counter >> 13) & 1;
+    if (v.crtc[crtc_underline] & 0x40) return ((counter << 2) | ((counter >> 14) & 3)) & 0xFFFF;
+    if (!(v.crtc[crtc_mode_control] & 0x40)) {
+        const uint32_t low = (v.crtc[crtc_mode_control] & 0x20) ? (counter >> 15) & 1 : (counter >> 13) & 1;
         return ((counter << 1) | low) & 0xFFFF;
     }
     return counter & 0xFFFF;
@@ -105,16 +95,16 @@ inline uint32_t memory_address(uint32_t counter, const VgaState& v) {
 
 void scan_vga_graphics(ScanoutPicture& p) {
     const VgaState& v = vga_state;
-    const int clocks = v.crtc[1] + 1;
-    const int lines = (v.crtc[0x12] | ((v.crtc[7] & 0x02) << 7) | ((v.crtc[7] & 0x40) << 3)) + 1;
-    const int line_height = ((v.crtc[9] & 0x1F) + 1) << ((v.crtc[9] & 0x80) ? 1 : 0);
-    const uint32_t line_step = 2u * v.crtc[0x13];
-    const uint32_t start = (static_cast<uint32_t>(v.crtc[0x0C]) << 8) | v.crtc[0x0D];
+    const int clocks = vga_character_clocks(v);
+    const int lines = vga_displayed_lines(v);
+    const int line_height = vga_row_height(v) << (vga_double_scan(v) ? 1 : 0);
+    const uint32_t line_step = vga_row_step(v);
+    const uint32_t start = vga_start_address(v);
     p.width = clocks * 4;   // 256 colours: one pixel from each plane per character clock
     p.height = lines;
     p.pixels.assign(static_cast<size_t>(p.width) * p.height, 0);
     uint32_t colours[256];
-    for (int i = 0; i < 256; ++i) colours[i] = dac_colour(static_cast<uint8_t>(i));
+    for (int i = 0; i < 256; ++i) colours[i] = vga_dac_colour(v, static_cast<uint8_t>(i));
     for (int y = 0; y < lines; ++y) {
         const uint32_t row_start = start + static_cast<uint32_t>(y / line_height) * line_step;
         uint32_t* out = p.pixels.data() + static_cast<size_t>(y) * p.width;
@@ -134,10 +124,10 @@ void scan_hercules(ScanoutPicture& p) {
         p.pixels.assign(720u * 350u, 0);
         return;
     }
-    const int line_bytes = 2 * h.crtc[1];
-    const int banks = (h.crtc[9] & 0x1F) + 1;
+    const int line_bytes = 2 * h.crtc[h6845_horizontal_displayed];
+    const int banks = (h.crtc[h6845_max_scan_line] & 0x1F) + 1;
     p.width = 8 * line_bytes;
-    p.height = h.crtc[6] * banks;
+    p.height = h.crtc[h6845_vertical_displayed] * banks;
     p.pixels.assign(static_cast<size_t>(p.width) * p.height, 0);
     const bool page1 = (h.mode_control & 0x80) && (h.config_switch & 2);
     const uint8_t* memory = dos_pointer(page1 ? 0xB8000 : hercules_memory_address);
@@ -165,47 +155,33 @@ void monitor_hook(ServicePoint where) {
     monitor_refresh();
 }
 
-struct AttachAtStart {
-    AttachAtStart() { video_hardware_attach(); }
-} attach_at_start;
-
 }  // namespace
 
+ScanoutSource scanout_source() {
+    return hercules_shown_since() > vga_shown_since() ? ScanoutSource::hercules : ScanoutSource::vga;
+}
+
+ScanoutKind scanout_kind() {
+    if (scanout_source() == ScanoutSource::hercules) return ScanoutKind::hercules;
+    if (vbe_state.mode && vbe_state.frame_buffer) return ScanoutKind::vbe;
+    return vga_graphics_shown(vga_state) ? ScanoutKind::vga_graphics : ScanoutKind::text;
+}
+
 void scanout_picture(ScanoutPicture& picture) {
-    if (scanout_source == ScanoutSource::hercules) {
-        scan_hercules(picture);
-        return;
+    switch (scanout_kind()) {
+        case ScanoutKind::hercules: scan_hercules(picture); return;
+        case ScanoutKind::vbe: scan_vbe(picture); return;
+        case ScanoutKind::vga_graphics: scan_vga_graphics(picture); break;
+        case ScanoutKind::text: scan_text_screen(picture); break;
     }
-    if (vbe_state.mode && vbe_state.frame_buffer) {
-        scan_vbe(picture);
-        return;
-    }
-    const VgaState& v = vga_state;
-    if (v.attribute[0x10] & 0x01) {
-        scan_vga_graphics(picture);
-    } else {
-        scan_text_screen(picture);
-    }
-    if (v.sequencer[1] & 0x20)   // screen off
+    if (vga_screen_off(vga_state))
         for (uint32_t& px : picture.pixels) px = 0;
 }
 
-void video_hardware_attach() {
+void monitor_attach() {
     if (attached) return;
     attached = true;
-    vga_attach();
-    hercules_attach();
     add_service_hook(monitor_hook);
-    video_bios_reset();
-}
-
-void video_hardware_reset() {
-    memory_reset();
-    dpmi_reset();
-    hercules_reset();
-    vbe_configure(vbe_default_card());
-    video_bios_reset();
-    scanout_source = ScanoutSource::vga;
 }
 
 void monitor_refresh() {

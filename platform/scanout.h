@@ -18,19 +18,21 @@ struct ScanoutPicture {
     std::vector<uint32_t> pixels;
 };
 
+// The card the monitor shows: the one that switched its picture on last
+// (asked of the cards).
 enum class ScanoutSource : uint8_t { vga, hercules };
-extern ScanoutSource scanout_source;
+ScanoutSource scanout_source();
+
+// What the picture is made from now.
+enum class ScanoutKind : uint8_t { hercules, vbe, vga_graphics, text };
+ScanoutKind scanout_kind();
 
 // Scans out the current state into picture.
 void scanout_picture(ScanoutPicture& picture);
 
-// Attaches every video device (VGA, Hercules ports) and the monitor: a
-// service hook that scans out and calls host_show about 70 times a second.
-// Safe to call more than once.
-void video_hardware_attach();
-
-// Power-on state of all video hardware: registers, memory, card, BIOS mode 3.
-void video_hardware_reset();
+// The monitor: a service hook that scans out and calls host_show about 70
+// times a second (part of machine_power_on). Safe to call more than once.
+void monitor_attach();
 
 // Refresh interval of the monitor, seconds.
 constexpr double monitor_refresh_interval = 1.0 / 70.0;

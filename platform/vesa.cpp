@@ -4,12 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
+#include "platform/bios_video.h"
 #include "platform/memory.h"
-#include "platform/scanout.h"
 #include "platform/vga.h"
-
-void vga_load_default_palette();   // bios_video.cpp
 
 VbeState vbe_state{};
 
@@ -216,9 +215,9 @@ void set_mode(RealModeRegisters& r) {
     }
     if (!(bx & 0x8000)) std::memset(frame_buffer, 0, std::min(card_bytes(), frame_buffer_size));
     vbe_state = {number, m->width, m->height, m->bits, bytes_per_line(*m), frame_buffer};
-    if (m->bits == 8) vga_load_default_palette();
-    vga_state.pel_mask = 0xFF;
-    scanout_source = ScanoutSource::vga;
+    if (m->bits == 8) video_bios_default_palette();
+    vga_set_pel_mask(0xFF);
+    vga_show();
     set_ax(r, 0x004F);
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/cpu.h"
+#include "platform/display_switch.h"
 #include "platform/vga_even_bytes.h"
 
 VgaState vga_state{};
@@ -48,8 +49,8 @@ uint8_t read_port(uint16_t port) {
 void write_crtc(uint8_t index, uint8_t value) {
     VgaState& v = vga_state;
     if (index >= 25) return;
-    if ((v.crtc[0x11] & crtc_protect_bit) && index <= 7) {
-        if (index == 7) v.crtc[7] = static_cast<uint8_t>((v.crtc[7] & ~0x10) | (value & 0x10));
+    if ((v.crtc[crtc_vertical_retrace_end] & crtc_protect_bit) && index <= 7) {
+        if (index == crtc_overflow) v.crtc[crtc_overflow] = static_cast<uint8_t>((v.crtc[crtc_overflow] & ~0x10) | (value & 0x10));
         return;
     }
     v.crtc[index] = value;
@@ -99,8 +100,8 @@ void write_port(uint16_t port, uint8_t value) {
     }
 }
 
-inline bool chain4() { return vga_state.sequencer[4] & 0x08; }
-inline bool odd_even() { return !(vga_state.sequencer[4] & 0x04); }
+inline bool chain4() { return vga_state.sequencer[seq_memory_mode] & 0x08; }
+inline bool odd_even() { return !(vga_state.sequencer[seq_memory_mode] & 0x04); }
 
 }  // namespace
 
@@ -117,10 +118,56 @@ void vga_reset() {
     vga_state.pel_mask = 0xFF;
 }
 
+void vga_load_registers(const VgaRegisterSet& set) {
+    VgaState& v = vga_state;
+    v.misc_output = set.misc;
+    std::memcpy(v.sequencer, set.sequencer, sizeof v.sequencer);
+    std::memcpy(v.crtc, set.crtc, sizeof v.crtc);
+    std::memcpy(v.graphics, set.graphics, sizeof v.graphics);
+    std::memcpy(v.attribute, set.attribute, sizeof v.attribute);
+    v.attribute_index = 0x20;   // palette address source: display on
+    v.attribute_data_next = false;
+    v.sequencer[seq_reset] = 0x03;   // out of reset
+    v.pel_mask = 0xFF;
+    vga_show();
+}
+
+void vga_set_misc_output(uint8_t value) { vga_state.misc_output = value; }
+
+void vga_set_sequencer(uint8_t index, uint8_t value) {
+    if (index < sizeof vga_state.sequencer) vga_state.sequencer[index] = value;
+}
+
+void vga_set_crtc(uint8_t index, uint8_t value) {
+    if (index < sizeof vga_state.crtc) vga_state.crtc[index] = value;
+}
+
+void vga_set_dac(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
+    uint8_t* entry = vga_state.dac[index];
+    entry[0] = red & 0x3F;
+    entry[1] = green & 0x3F;
+    entry[2] = blue & 0x3F;
+}
+
+void vga_set_pel_mask(uint8_t mask) { vga_state.pel_mask = mask; }
+
+void vga_show() { vga_state.shown_since = display_switch_stamp(); }
+uint32_t vga_shown_since() { return vga_state.shown_since; }
+
+void vga_clear_plane(int plane) {
+    if (plane >= 0 && plane < 4) std::memset(vga_state.planes[plane], 0, vga_plane_size);
+}
+
+void vga_write_plane(int plane, uint32_t offset, const uint8_t* data, size_t count) {
+    if (plane < 0 || plane >= 4 || offset >= vga_plane_size) return;
+    if (count > vga_plane_size - offset) count = vga_plane_size - offset;
+    std::memcpy(vga_state.planes[plane] + offset, data, count);
+}
+
 void vga_store(uint32_t offset, uint8_t value) {
     if (offset >= vga_plane_size) return;
     VgaState& v = vga_state;
-    uint8_t mask = v.sequencer[2] & 0x0F;
+    uint8_t mask = v.sequencer[seq_map_mask] & 0x0F;
     if (chain4()) {
         uint32_t plane = offset & 3;
         if (mask & (1u << plane)) v.planes[plane][offset & ~3u] = value;
@@ -139,7 +186,7 @@ void vga_store_block(uint32_t offset, const uint8_t* data, size_t count) {
     if (offset >= vga_plane_size) return;
     if (count > vga_plane_size - offset) count = vga_plane_size - offset;
     if (!chain4() && !odd_even()) {
-        uint8_t mask = vga_state.sequencer[2] & 0x0F;
+        uint8_t mask = vga_state.sequencer[seq_map_mask] & 0x0F;
         for (int p = 0; p < 4; ++p)
             if (mask & (1u << p)) std::memcpy(vga_state.planes[p] + offset, data, count);
         return;
@@ -160,7 +207,7 @@ void vga_store_strided(uint32_t offset, const uint8_t* data, size_t count, uint3
         return;
     }
     if (stride == 2 && !chain4() && !odd_even()) {
-        const uint8_t mask = vga_state.sequencer[2] & 0x0F;
+        const uint8_t mask = vga_state.sequencer[seq_map_mask] & 0x0F;
         const VgaEvenBytes even_bytes = vga_even_bytes_best();
         for (int p = 0; p < 4; ++p)
             if (mask & (1u << p)) even_bytes(vga_state.planes[p] + offset, data, count);
@@ -173,7 +220,7 @@ void vga_fill(uint32_t offset, uint8_t value, size_t count) {
     if (offset >= vga_plane_size) return;
     if (count > vga_plane_size - offset) count = vga_plane_size - offset;
     if (!chain4() && !odd_even()) {
-        uint8_t mask = vga_state.sequencer[2] & 0x0F;
+        uint8_t mask = vga_state.sequencer[seq_map_mask] & 0x0F;
         for (int p = 0; p < 4; ++p)
             if (mask & (1u << p)) std::memset(vga_state.planes[p] + offset, value, count);
         return;
@@ -185,9 +232,9 @@ uint8_t vga_load(uint32_t offset) {
     if (offset >= vga_plane_size) return 0xFF;
     const VgaState& v = vga_state;
     if (chain4()) return v.planes[offset & 3][offset & ~3u];
-    if (v.graphics[5] & 0x10) {
-        uint32_t plane = (v.graphics[4] & 2) | (offset & 1);
+    if (v.graphics[gc_mode] & 0x10) {
+        uint32_t plane = (v.graphics[gc_read_map] & 2) | (offset & 1);
         return v.planes[plane][offset & ~1u];
     }
-    return v.planes[v.graphics[4] & 3][offset];
+    return v.planes[v.graphics[gc_read_map] & 3][offset];
 }

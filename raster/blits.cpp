@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "raster/blit_clip.h"
+#include "raster/geometry.h"
 #include "raster/kernels.h"
 #include "raster/keyed_rows.h"
-#include "video/geometry.h"
 
 namespace {
 

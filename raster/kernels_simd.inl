@@ -11,7 +11,9 @@
 // - GSUB/BSUB: the same multiply turns the borrow flags at bits 5 and 11 into
 //   the bits to clear; the red borrow is an unsigned compare.
 // - GSUB then mask M: per-channel saturating subtracts (see SubtractMasked).
-// The row tails shorter than one vector go to the reference kernels.
+// Rows end on a vector that overlaps the one before; rows shorter than one
+// vector go in parts of 8 and 4 pixels, and only rows of 1 to 3 pixels go to
+// the reference kernels.
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -108,11 +110,43 @@ struct SubtractMasked {
 
 inline int32_t even(int32_t count) { return count & ~1; }
 
-void add_rows_v(uint16_t* dst, const uint16_t* a, const uint16_t* b, int32_t count) {
+// Runs a row kernel whose result at each pixel depends only on the sources'
+// pixels at the same place: op(source vectors) is the vector of results.
+// A row of at least one vector ends on a vector that overlaps the one before
+// it; a shorter one goes in parts of 8 pixels (with 256-bit vectors) and 4,
+// ending on a part of 4 that overlaps the one before. The overlapping last
+// part is computed before anything is stored, so a destination that is one
+// of the sources comes out right. Rows of 1 to 3 pixels go to tail(count),
+// the reference kernel. For the pair kernels count is even, so every part
+// starts on a pair.
+template <class Op, class Tail, class... Src>
+inline void row_apply(uint16_t* dst, int32_t count, Op op, Tail tail, const Src*... src) {
+    if (count <= 0) return;
+    if (count >= N) {
+        const R last = op(V::load(src + count - N)...);
+        int32_t i = 0;
+        for (; i + N <= count; i += N) V::store(dst + i, op(V::load(src + i)...));
+        if (i < count) V::store(dst + count - N, last);
+        return;
+    }
+    if (count < 4) {
+        tail(count);
+        return;
+    }
+    const R last = op(V::load4(src + count - 4)...);
     int32_t i = 0;
-    for (; i + N <= count; i += N)
-        V::store(dst + i, add_fill1e(V::and_(V::load(a + i), k16(kMaskM0)), V::and_(V::load(b + i), k16(kMaskM))));
-    add_rows_ref(dst + i, a + i, b + i, count - i);
+    if (N > 8 && count >= 8) {
+        V::store8(dst, op(V::load8(src)...));
+        i = 8;
+    }
+    for (; i + 4 <= count; i += 4) V::store4(dst + i, op(V::load4(src + i)...));
+    if (i < count) V::store4(dst + count - 4, last);
+}
+
+void add_rows_v(uint16_t* dst, const uint16_t* a, const uint16_t* b, int32_t count) {
+    row_apply(
+        dst, count, [](R x, R y) { return add_fill1e(V::and_(x, k16(kMaskM0)), V::and_(y, k16(kMaskM))); },
+        [&](int32_t n) { add_rows_ref(dst, a, b, n); }, a, b);
 }
 
 void add_colour_pairs_v(uint16_t colour, int32_t count, const uint16_t* src, uint16_t* dst) {
@@ -121,71 +155,67 @@ void add_colour_pairs_v(uint16_t colour, int32_t count, const uint16_t* src, uin
     const R mask = V::set32(0xF7DEF7DF);
     const R cm = V::and_(V::set16(colour), mask);
     const R fill = V::set32(0xFFFEFFFF);
-    int32_t n = even(count), i = 0;
-    for (; i + N <= n; i += N) {
-        R x = V::and_(V::load(src + i), mask);
-        R s = V::add32(x, cm);
-        R red = V::and_(V::adds16(x, cm), k16(0xF800));
-        R low = V::and_(V::mulhi16(V::and_(s, k16(0x0820)), k16(0xFC00)), fill);
-        V::store(dst + i, V::or_(V::or_(s, low), red));
-    }
-    add_colour_pairs_ref(colour, n - i, src + i, dst + i);
+    row_apply(
+        dst, even(count),
+        [&](R p) {
+            R x = V::and_(p, mask);
+            R s = V::add32(x, cm);
+            R red = V::and_(V::adds16(x, cm), k16(0xF800));
+            R low = V::and_(V::mulhi16(V::and_(s, k16(0x0820)), k16(0xFC00)), fill);
+            return V::or_(V::or_(s, low), red);
+        },
+        [&](int32_t n) { add_colour_pairs_ref(colour, n, src, dst); }, src);
 }
 
 void add_colour_row_v(uint16_t colour, int32_t count, const uint16_t* src, uint16_t* dst) {
     const R cm = k16(colour & kMaskM);
-    int32_t i = 0;
-    for (; i + N <= count; i += N) V::store(dst + i, add_fill1e(V::and_(V::load(src + i), k16(kMaskM)), cm));
-    add_colour_row_ref(colour, count - i, src + i, dst + i);
+    row_apply(
+        dst, count, [&](R p) { return add_fill1e(V::and_(p, k16(kMaskM)), cm); },
+        [&](int32_t n) { add_colour_row_ref(colour, n, src, dst); }, src);
 }
 
 void subtract_colour_pairs_v(uint16_t colour, int32_t count, const uint16_t* src, uint16_t* dst) {
     const R cm = k16(colour & kMaskM);
     const R second_blue = V::set32(0xFFFEFFFF);
-    int32_t n = even(count), i = 0;
-    for (; i + N <= n; i += N) V::store(dst + i, V::and_(gsub(V::load(src + i), cm), second_blue));
-    subtract_colour_pairs_ref(colour, n - i, src + i, dst + i);
+    row_apply(
+        dst, even(count), [&](R p) { return V::and_(gsub(p, cm), second_blue); },
+        [&](int32_t n) { subtract_colour_pairs_ref(colour, n, src, dst); }, src);
 }
 
 void subtract_colour_row_v(uint16_t colour, int32_t count, const uint16_t* src, uint16_t* dst) {
     const R cm = k16(colour & kMaskM);
-    int32_t i = 0;
-    for (; i + N <= count; i += N) V::store(dst + i, gsub(V::load(src + i), cm));
-    subtract_colour_row_ref(colour, count - i, src + i, dst + i);
+    row_apply(
+        dst, count, [&](R p) { return gsub(p, cm); },
+        [&](int32_t n) { subtract_colour_row_ref(colour, n, src, dst); }, src);
 }
 
 void subtract_colour_keyed_row_v(uint16_t colour, int32_t count, const uint16_t* src, uint16_t* dst) {
     const R cm = k16(colour & kMaskM), cms = k16((colour & kMaskM) ^ 0x8000);
-    int32_t i = 0;
-    for (; i + N <= count; i += N) {
-        R t = bsub<true>(V::load(src + i), cm, cms);
-        V::store(dst + i, select_zero(t, V::load(dst + i)));
-    }
-    subtract_colour_keyed_row_ref(colour, count - i, src + i, dst + i);
+    const uint16_t* under = dst;
+    row_apply(
+        dst, count, [&](R p, R d) { return select_zero(bsub<true>(p, cm, cms), d); },
+        [&](int32_t n) { subtract_colour_keyed_row_ref(colour, n, src, dst); }, src, under);
 }
 
 void subtract_colours_add_rows_v(uint16_t colour1, uint16_t colour2, int32_t count, const uint16_t* src1,
                                  const uint16_t* src2, uint16_t* dst) {
     const SubtractMasked sub1(colour1), sub2(colour2);
-    int32_t i = 0;
-    for (; i + N <= count; i += N) V::store(dst + i, add_fill1f(sub1(V::load(src1 + i)), sub2(V::load(src2 + i))));
-    subtract_colours_add_rows_ref(colour1, colour2, count - i, src1 + i, src2 + i, dst + i);
+    row_apply(
+        dst, count, [&](R p, R q) { return add_fill1f(sub1(p), sub2(q)); },
+        [&](int32_t n) { subtract_colours_add_rows_ref(colour1, colour2, n, src1, src2, dst); }, src1, src2);
 }
 
 void subtract_colour_add_self_row_v(uint16_t colour, int32_t count, const uint16_t* src, uint16_t* dst) {
     const SubtractMasked sub(colour);
-    int32_t i = 0;
-    for (; i + N <= count; i += N) {
-        R p = V::load(src + i);
-        V::store(dst + i, add_fill1e(sub(p), V::and_(p, k16(kMaskM))));
-    }
-    subtract_colour_add_self_row_ref(colour, count - i, src + i, dst + i);
+    row_apply(
+        dst, count, [&](R p) { return add_fill1e(sub(p), V::and_(p, k16(kMaskM))); },
+        [&](int32_t n) { subtract_colour_add_self_row_ref(colour, n, src, dst); }, src);
 }
 
 void average_565_coarse_v(uint16_t* dst, const uint16_t* a, const uint16_t* b, int32_t count) {
-    int32_t n = even(count), i = 0;
-    for (; i + N <= n; i += N) V::store(dst + i, average_coarse(V::load(a + i), V::load(b + i)));
-    average_565_coarse_ref(dst + i, a + i, b + i, n - i);
+    row_apply(
+        dst, even(count), [](R x, R y) { return average_coarse(x, y); },
+        [&](int32_t n) { average_565_coarse_ref(dst, a, b, n); }, a, b);
 }
 
 void average_565_coarse_dual_v(uint16_t* dst1, uint16_t* dst2, const uint16_t* a, const uint16_t* b,
@@ -200,9 +230,9 @@ void average_565_coarse_dual_v(uint16_t* dst1, uint16_t* dst2, const uint16_t* a
 }
 
 void average_565_v(const uint16_t* a, const uint16_t* b, uint16_t* dst, int32_t count) {
-    int32_t n = even(count), i = 0;
-    for (; i + N <= n; i += N) V::store(dst + i, average(V::load(a + i), V::load(b + i)));
-    average_565_ref(a + i, b + i, dst + i, n - i);
+    row_apply(
+        dst, even(count), [](R x, R y) { return average(x, y); },
+        [&](int32_t n) { average_565_ref(a, b, dst, n); }, a, b);
 }
 
 // In cache-sized chunks: the averages go to destination 1, then the chunk is
@@ -363,8 +393,8 @@ inline bool span_vector(const Pixel* src, int32_t n, uint64_t pos, uint64_t step
                 }
                 const uint64_t last_lane = uint64_t(V::lanes128 - 1) * lane_step;
                 auto lane_fractions = [&](uint64_t at) {
-                    auto spread = [](uint64_t p) {
-                        const uint32_t f = (uint32_t(p) & 0xFFFF) ^ 0x8000;
+                    auto spread = [](uint64_t position) {
+                        const uint32_t f = (uint32_t(position) & 0xFFFF) ^ 0x8000;
                         return f | f << 16;
                     };
                     return V::lane_values32(spread(at), spread(at + last_lane));
@@ -382,7 +412,7 @@ inline bool span_vector(const Pixel* src, int32_t n, uint64_t pos, uint64_t step
                 // of the others.
                 auto run = [&](auto count) {
                     constexpr int W = decltype(count)::value;
-                    auto sample = [&](R f, uint64_t at, bool pull) {
+                    auto sample_window = [&](R f, uint64_t at, bool pull) {
                         R moved = V::and_(V::cmpgt16(f, limits), two);
                         uint64_t w0 = at >> 16, w1 = (at + last_lane) >> 16;
                         if (pull) {
@@ -405,17 +435,17 @@ inline bool span_vector(const Pixel* src, int32_t n, uint64_t pos, uint64_t step
                     };
                     R fractions = lane_fractions(pos);
                     for (; k < free_end; k += group) {
-                        store(k, sample(fractions, pos, false));
+                        store(k, sample_window(fractions, pos, false));
                         fractions = V::add16(fractions, fraction_increment);
                         pos += group_step;
                     }
                     for (; k < end; k += group) {
-                        store(k, sample(fractions, pos, true));
+                        store(k, sample_window(fractions, pos, true));
                         fractions = V::add16(fractions, fraction_increment);
                         pos += group_step;
                     }
                     const uint64_t at = start + uint64_t(end) * step;
-                    store(end, sample(lane_fractions(at), at, true));
+                    store(end, sample_window(lane_fractions(at), at, true));
                 };
                 if (windows == 1) run(std::integral_constant<int, 1>{});
                 else if (windows == 2) run(std::integral_constant<int, 2>{});

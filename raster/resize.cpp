@@ -3,8 +3,10 @@
 // Destination pixel (k, r) sits at source position x = k * xs, y = (r + 1) * ys
 // (16.16, with xs = sw * 65536 / dw and ys = sh * 65536 / dh). It blends the
 // pixel at (x >> 16, y >> 16) with its right and lower neighbours, weighted by
-// the 16-bit fractions of x and y; indices past the last column or row read
-// the last one. Each channel is blended on its own: horizontally
+// the 16-bit fractions of x and y. The source is read as one run of pixels:
+// the right neighbour of a row's last column is the next row's first pixel;
+// only reads that would fall past the picture hold the last row and, on it,
+// the last column. Each channel is blended on its own: horizontally
 // c = left * (65536 - fx) + right * fx, then vertically
 // (top * (65536 - fy) + bottom * fy + 2^31) >> 32, i.e. rounded to nearest.
 #include <cstdint>
@@ -32,20 +34,21 @@ void resize_bilinear(uint16_t* destination, const uint16_t* source, int32_t dw, 
     if (dw == sw && dh == sh) return;
     const uint64_t xs = (uint64_t(sw) << 16) / uint64_t(dw);
     const uint64_t ys = (uint64_t(sh) << 16) / uint64_t(dh);
-    const auto clamp_column = [sw](uint64_t i) { return i < uint64_t(sw) ? i : uint64_t(sw) - 1; };
-    const auto clamp_row = [sh](uint64_t i) { return i < uint64_t(sh) ? i : uint64_t(sh) - 1; };
+    // Pixel (row, column) of the source read as one run, held inside it.
+    const auto at = [source, sw, sh](uint64_t row, uint64_t column) {
+        if (row >= uint64_t(sh)) row = uint64_t(sh) - 1;
+        if (row == uint64_t(sh) - 1 && column >= uint64_t(sw)) column = uint64_t(sw) - 1;
+        return source[row * uint64_t(sw) + column];
+    };
     for (int64_t r = 0; r < dh; ++r) {
         const uint64_t y = uint64_t(r + 1) * ys;
-        const uint64_t fy = y & 0xFFFF;
-        const uint16_t* top = source + clamp_row(y >> 16) * uint64_t(sw);
-        const uint16_t* bottom = source + clamp_row((y >> 16) + 1) * uint64_t(sw);
+        const uint64_t fy = y & 0xFFFF, top = y >> 16, bottom = top + 1;
         uint16_t* out = destination + uint64_t(r) * uint64_t(dw);
         for (int64_t k = 0; k < dw; ++k) {
             const uint64_t x = uint64_t(k) * xs;
-            const uint64_t fx = x & 0xFFFF;
-            const uint64_t left = clamp_column(x >> 16), right = clamp_column((x >> 16) + 1);
-            const Channels upper = blend(channels_of(top[left]), channels_of(top[right]), fx);
-            const Channels lower = blend(channels_of(bottom[left]), channels_of(bottom[right]), fx);
+            const uint64_t fx = x & 0xFFFF, left = x >> 16, right = left + 1;
+            const Channels upper = blend(channels_of(at(top, left)), channels_of(at(top, right)), fx);
+            const Channels lower = blend(channels_of(at(bottom, left)), channels_of(at(bottom, right)), fx);
             const Channels both = blend(upper, lower, fy);
             const uint64_t half = uint64_t{1} << 31;
             out[k] = static_cast<uint16_t>((((both.red + half) >> 32) << 11) |

@@ -2,8 +2,8 @@
 // and sh / dh, left and top clips in whole source pixels and rows).
 #include "raster/sprites.h"
 
+#include "raster/geometry.h"
 #include "raster/kernels.h"
-#include "video/geometry.h"
 
 namespace {
 
@@ -46,11 +46,14 @@ void sprite_keyed(uint16_t* destination, const uint16_t* source, int32_t cx, int
     v += vs;
     if (rows <= 0 || columns <= 0) return;
 
-    // A step of exactly sw / dw lets the last sample land one past the
-    // source's last column or row; those samples read the last one instead.
+    // A step of exactly sw / dw lets the last sample of a row land one past
+    // the source row's last column. Inside the picture that is the first
+    // pixel of the next row, which is read as it is; only on the last row
+    // (and on rows past it, which read the last row) does the sample fall
+    // outside the picture, and there it reads the last column instead.
     const auto u = static_cast<uint32_t>(u0), s = static_cast<uint32_t>(us);
-    int64_t inside = columns;
-    while (inside > 0 && sampled_column(u, s, inside - 1) >= sw) --inside;
+    int64_t inside_last_row = columns;
+    while (inside_last_row > 0 && sampled_column(u, s, inside_last_row - 1) >= sw) --inside_last_row;
     const auto last_column = static_cast<uint32_t>(sw - 1) << 16;
 
     uint16_t* row = destination + y0 * width + x0;
@@ -58,8 +61,12 @@ void sprite_keyed(uint16_t* destination, const uint16_t* source, int32_t cx, int
         int64_t source_row = v >> 16;
         if (source_row >= sh) source_row = sh - 1;
         const uint16_t* line = source + source_row * sw;
-        span_copy_keyed(row, line, static_cast<int32_t>(inside), u, s);
-        for (int64_t k = inside; k < columns; ++k) span_copy_keyed(row + k, line, 1, last_column, 0);
+        if (source_row < sh - 1) {
+            span_copy_keyed(row, line, static_cast<int32_t>(columns), u, s);
+        } else {
+            span_copy_keyed(row, line, static_cast<int32_t>(inside_last_row), u, s);
+            for (int64_t k = inside_last_row; k < columns; ++k) span_copy_keyed(row + k, line, 1, last_column, 0);
+        }
         v += vs;
         row += width;
     }

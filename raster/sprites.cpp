@@ -2,9 +2,9 @@
 // requested size; each destination row is one span kernel run.
 #include "raster/sprites.h"
 
-#include "driver/framework.h"
+#include "framework/framework.h"
+#include "raster/geometry.h"
 #include "raster/kernels.h"
-#include "video/geometry.h"
 
 namespace {
 

@@ -6,14 +6,14 @@
 #include <cstdint>
 #include <cstring>
 
-#include "driver/intro_state.h"
-#include "driver/music_clock.h"
+#include "framework/music_clock.h"
 #include "platform/cpu.h"
+#include "raster/geometry.h"
 #include "raster/pixels.h"
 #include "raster/sprites.h"
 #include "scenes/closing.h"
 #include "scenes/scenes.h"
-#include "video/geometry.h"
+#include "scenes/show_state.h"
 #include "video/present.h"
 
 namespace {

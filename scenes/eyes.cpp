@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "driver/intro_state.h"
 #include "raster/blits.h"
+#include "raster/geometry.h"
 #include "scenes/noise.h"
-#include "video/geometry.h"
+#include "scenes/show_state.h"
 
 int32_t eyes_height() {
     return std::min<int32_t>(eyes_rows, static_cast<int32_t>(misojos3_image->height));

@@ -3,12 +3,13 @@
 #include <cstddef>
 #include <cstring>
 
-#include "driver/intro_state.h"
+#include "platform/cpu_features.h"
+#include "raster/geometry.h"
 #include "raster/kernels.h"
 #include "raster/palette.h"
 #include "scenes/noise_forms.h"
 #include "scenes/random.h"
-#include "video/geometry.h"
+#include "scenes/show_state.h"
 
 namespace {
 
@@ -69,26 +70,13 @@ void noise_screen_plain(uint16_t* target, const uint8_t* field, const uint16_t* 
     }
 }
 
-namespace {
-bool avx512_allowed = true;
-}
-
-bool noise_screen_allow_avx512(bool allow) {
-    avx512_allowed = allow;
-#if defined(__x86_64__) || defined(__i386__)
-    return allow && noise_screen_avx512_available();
-#else
-    return false;
-#endif
-}
-
 void draw_noise_screen(uint16_t* target, const uint8_t* field) {
 #if defined(__x86_64__) || defined(__i386__)
-    if (kernel_level() == KernelLevel::avx2) {
-        if (avx512_allowed && noise_screen_avx512_available()) {
-            noise_screen_avx512(target, field, palette_bright, palette_dim);
-            return;
-        }
+    if (simd_at_least(SimdLevel::avx512) && simd_has_avx512_vbmi()) {
+        noise_screen_avx512(target, field, palette_bright, palette_dim);
+        return;
+    }
+    if (simd_at_least(SimdLevel::avx2)) {
         noise_screen_avx2(target, field, palette_bright, palette_dim);
         return;
     }

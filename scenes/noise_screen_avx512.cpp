@@ -11,7 +11,7 @@
 // divided by 16.
 //
 // The functions carry their instruction-set target themselves; they run only
-// when noise_screen_avx512_available() says so.
+// where simd_has_avx512_vbmi() says so.
 #if defined(__x86_64__) || defined(__i386__)
 // GCC's AVX-512 headers build some results from deliberately undefined
 // vectors, which its own uninitialised-use check reports.
@@ -91,16 +91,6 @@ ZL_AVX512 inline __m512i look_up(const __m512i* part, __m512i levels, __mmask64 
 }
 
 }  // namespace
-
-// Plain code: it runs before anything is known about the processor.
-bool noise_screen_avx512_available() {
-    static const bool available = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-               __builtin_cpu_supports("avx512vbmi");
-    }();
-    return available;
-}
 
 ZL_AVX512 void noise_screen_avx512(uint16_t* target, const uint8_t* field, const uint16_t* bright,
                                    const uint16_t* dim) {

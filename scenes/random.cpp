@@ -1,6 +1,6 @@
 #include "scenes/random.h"
 
-#include "raster/kernels.h"
+#include "platform/cpu_features.h"
 #include "scenes/random_forms.h"
 
 namespace {
@@ -16,7 +16,7 @@ void random_numbers(uint16_t* out, int32_t count) {
     uint32_t s = random_state;
     int32_t i = 0;
 #if defined(__x86_64__) || defined(__i386__)
-    if (kernel_level() == KernelLevel::avx2) {
+    if (simd_at_least(SimdLevel::avx2)) {
         s = random_numbers_avx2(out, count / 16, s);
         i = count / 16 * 16;
     }

@@ -2,21 +2,21 @@
 // additive ghost, the shaking captions and the flickering logo.
 #include <cstdint>
 
-#include "driver/intro_state.h"
-#include "driver/music_clock.h"
 #include "formats/font.h"
+#include "framework/music_clock.h"
 #include "raster/blits.h"
+#include "raster/geometry.h"
 #include "raster/kernels.h"
 #include "raster/palette.h"
 #include "raster/pixels.h"
 #include "scenes/captions.h"
 #include "scenes/noise.h"
 #include "scenes/random.h"
-#include "scenes/scene_math.h"
 #include "scenes/scene1.h"
+#include "scenes/scene_math.h"
 #include "scenes/scenes.h"
+#include "scenes/show_state.h"
 #include "scenes/triggers.h"
-#include "video/geometry.h"
 #include "video/present.h"
 
 uint8_t jitter_x[jitter_count] = {};

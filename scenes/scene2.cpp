@@ -4,15 +4,15 @@
 #include <cstdint>
 #include <cstring>
 
-#include "driver/intro_state.h"
-#include "driver/music_clock.h"
+#include "framework/music_clock.h"
 #include "raster/blits.h"
+#include "raster/geometry.h"
 #include "raster/kernels.h"
 #include "raster/pixels.h"
 #include "scenes/noise.h"
 #include "scenes/scene1.h"
 #include "scenes/scenes.h"
-#include "video/geometry.h"
+#include "scenes/show_state.h"
 #include "video/present.h"
 
 namespace {

@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "driver/intro_state.h"
-#include "driver/music_clock.h"
+#include "framework/music_clock.h"
 #include "raster/blits.h"
+#include "raster/geometry.h"
 #include "raster/pixels.h"
 #include "scenes/eyes.h"
 #include "scenes/noise.h"
 #include "scenes/scene3.h"
 #include "scenes/scene_math.h"
 #include "scenes/scenes.h"
+#include "scenes/show_state.h"
 #include "scenes/triggers.h"
-#include "video/geometry.h"
 #include "video/present.h"
 
 int32_t dolphin_start = 0;

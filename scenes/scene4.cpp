@@ -4,17 +4,17 @@
 #include <cstdint>
 #include <cstring>
 
-#include "driver/intro_state.h"
-#include "driver/music_clock.h"
 #include "formats/font.h"
+#include "framework/music_clock.h"
 #include "raster/blits.h"
+#include "raster/geometry.h"
 #include "scenes/eyes.h"
 #include "scenes/lyrics.h"
 #include "scenes/noise.h"
 #include "scenes/scene4.h"
 #include "scenes/scenes.h"
+#include "scenes/show_state.h"
 #include "scenes/triggers.h"
-#include "video/geometry.h"
 #include "video/present.h"
 
 int32_t lyric_index = 0;

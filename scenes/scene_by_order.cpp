@@ -1,5 +1,5 @@
 // Which scene draws the frame: the music order decides.
-#include "driver/music_clock.h"
+#include "framework/music_clock.h"
 #include "scenes/scenes.h"
 
 void scene_frame() {

@@ -1,5 +1,5 @@
 #include "scenes/scene_math.h"
 
-#include "driver/intro_state.h"
+#include "scenes/show_state.h"
 
 int32_t sine_at(int64_t angle) { return sine_table[angle & 1023]; }

@@ -1,7 +1,7 @@
 #include "scenes/triggers.h"
 
-#include "driver/intro_state.h"
-#include "driver/music_clock.h"
+#include "framework/music_clock.h"
+#include "scenes/show_state.h"
 
 void row_zero_trigger(uint8_t flag, TriggerAction action) {
     if (music_row == 0 && cue_flags[flag]) {

@@ -1,45 +1,23 @@
-// Set-up and tear-down of the nine display modes.
+// Set-up and tear-down of the current display mode, through its entry in
+// the table, and what the set-up functions share.
 #include "video/display_modes.h"
 
-#include "driver/framework.h"
+#include "framework/framework.h"
+#include "framework/text_modes.h"
 #include "platform/bios_video.h"
 #include "platform/cpu.h"
 #include "platform/vga.h"
-#include "video/geometry.h"
-#include "video/hercules_renderer.h"
-#include "video/text_modes.h"
-#include "video/text_renderer.h"
+#include "raster/geometry.h"
 #include "video/vbe.h"
 
 VideoState video{};
+DisplayModeHook display_mode_override = nullptr;
 
 namespace {
 
 // The mapped frame buffer as vbe_set_linear_mode returned it; mode 5 moves
 // display_memory below it, so the mapping is released from here.
 uint8_t* mapped_frame_buffer = nullptr;
-
-void force_geometry(int32_t width, int32_t height) {
-    geometry.width = width;
-    geometry.last_column = width - 1;
-    geometry.centre_x = width >> 1;
-    geometry.height = height;
-    geometry.last_row = height - 1;
-    geometry.centre_y = height >> 1;
-    geometry.pixel_count = width * height;
-}
-
-// Modes 0, 3, 5 and 6: find and set the VBE mode and map its frame buffer.
-const char* set_vbe_mode(uint16_t width, uint16_t height, uint8_t bits) {
-    if (vbe_check() != 0) return framework_config.msg_no_vbe;
-    uint16_t mode = vbe_find_mode(width, height, bits);
-    if (static_cast<int16_t>(mode) == 0) return framework_config.msg_mode_missing;
-    uint8_t* frame_buffer = vbe_set_linear_mode(mode);
-    video.display_memory = frame_buffer;
-    if (!frame_buffer) return framework_config.msg_no_linear_buffer;
-    mapped_frame_buffer = frame_buffer;
-    return nullptr;
-}
 
 uint8_t read_indexed(uint16_t port, uint8_t index) {
     port_out(port, index);
@@ -56,6 +34,33 @@ constexpr uint16_t graphics_controller = 0x3CE;
 constexpr uint16_t crt_controller = 0x3D4;
 
 }  // namespace
+
+void force_geometry(int32_t width, int32_t height) {
+    geometry.width = width;
+    geometry.last_column = width - 1;
+    geometry.centre_x = width >> 1;
+    geometry.height = height;
+    geometry.last_row = height - 1;
+    geometry.centre_y = height >> 1;
+    geometry.pixel_count = width * height;
+}
+
+const char* set_vbe_mode(uint16_t width, uint16_t height, uint8_t bits) {
+    if (vbe_check() != 0) return framework_config.msg_no_vbe;
+    uint16_t mode = vbe_find_mode(width, height, bits);
+    if (static_cast<int16_t>(mode) == 0) return framework_config.msg_mode_missing;
+    uint8_t* frame_buffer = vbe_set_linear_mode(mode);
+    video.display_memory = frame_buffer;
+    if (!frame_buffer) return framework_config.msg_no_linear_buffer;
+    mapped_frame_buffer = frame_buffer;
+    return nullptr;
+}
+
+void release_vbe_mode() {
+    if (!mapped_frame_buffer) return;
+    vbe_unmap(mapped_frame_buffer);
+    mapped_frame_buffer = nullptr;
+}
 
 void xmode_setup() {
     video_bios(0x0013);
@@ -88,56 +93,10 @@ void xmode_palette() {
 }
 
 const char* set_display_mode() {
-    const char* failure = nullptr;
-    switch (video.display_mode) {
-        case 0:
-            failure = set_vbe_mode(static_cast<uint16_t>(geometry.width), static_cast<uint16_t>(geometry.height),
-                                   static_cast<uint8_t>(geometry.bits_per_pixel));
-            break;
-        case 3:
-        case 5:
-            failure = set_vbe_mode(static_cast<uint16_t>(geometry.width), static_cast<uint16_t>(2 * geometry.height),
-                                   static_cast<uint8_t>(geometry.bits_per_pixel));
-            if (!failure && video.display_mode == 5)
-                video.display_memory += static_cast<intptr_t>(geometry.centre_y) * geometry.width * 2;
-            break;
-        case 6:
-            failure = set_vbe_mode(static_cast<uint16_t>(geometry.width), static_cast<uint16_t>(geometry.height), 8);
-            if (!failure) {
-                force_geometry(geometry.width / 2, geometry.height / 2);
-                geometry.requested_depth = 16;
-                apply_depth_rule();
-            }
-            break;
-        case 1:
-        case 2:
-            force_geometry(320, 200);
-            apply_depth_rule();
-            xmode_setup();
-            xmode_palette();
-            break;
-        case 4: {
-            force_geometry(80, 50);
-            apply_depth_rule();
-            uint16_t* table = static_cast<uint16_t*>(block_alloc(text_cell_entries * 2, 0));
-            // Without its table the mode cannot show anything; it is a memory
-            // failure like the history buffer's.
-            if (!table) return framework_config.msg_no_dbuf;
-            video.text_cell_table = table;
-            build_text_cell_table(table);
-            text_mode_80x50();
-            break;
-        }
-        case 7:
-            hercules_graphics_on();
-            force_geometry(hercules_frame_width, hercules_frame_height);
-            geometry.requested_depth = 16;
-            apply_depth_rule();
-            break;
-        default:
-            break;
-    }
-    if (failure) return failure;
+    if (display_mode_override) display_mode_override();
+    const DisplayMode* mode = find_display_mode(video.display_mode);
+    if (mode && mode->set_up)
+        if (const char* failure = mode->set_up()) return failure;
     video.dbuf = static_cast<uint16_t*>(block_alloc(geometry.pixel_count * 2, 0));
     if (!video.dbuf) return framework_config.msg_no_dbuf;
     video.display_active = 1;
@@ -146,12 +105,8 @@ const char* set_display_mode() {
 
 void restore_display() {
     if (video.display_active) {
-        uint8_t mode = video.display_mode;
-        if ((mode == 0 || mode == 3 || mode == 5 || mode == 6) && mapped_frame_buffer) {
-            vbe_unmap(mapped_frame_buffer);
-            mapped_frame_buffer = nullptr;
-        }
-        if (mode == 7) hercules_text_on();
+        const DisplayMode* mode = find_display_mode(video.display_mode);
+        if (mode && mode->tear_down) mode->tear_down();
         block_free(video.dbuf);
         video.dbuf = nullptr;
     }

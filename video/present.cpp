@@ -1,15 +1,13 @@
 // present_frame: the motion blur against the history buffer, then the copy or
-// conversion of the current display mode.
+// conversion of the current display mode (its entry in the mode table).
 #include "video/present.h"
 
 #include <cstring>
 
 #include "platform/cpu.h"
+#include "raster/geometry.h"
 #include "raster/kernels.h"
 #include "video/display_modes.h"
-#include "video/geometry.h"
-#include "video/hercules_renderer.h"
-#include "video/text_renderer.h"
 
 void present_frame(FrameBuffer frame) {
     const int32_t count = geometry.pixel_count;
@@ -25,28 +23,9 @@ void present_frame(FrameBuffer frame) {
         --n;
     }
 
-    const uint8_t mode = video.display_mode;
-    if (mode == 0 || mode == 5) {
-        uint16_t* screen = reinterpret_cast<uint16_t*>(video.display_memory);
-        if (n == 0)
-            std::memcpy(screen, frame, bytes);
-        else
-            average_565_dual(frame, video.dbuf, screen, video.dbuf, count);
-    } else {
-        if (n == 1) average_565(frame, video.dbuf, video.dbuf, count);
-        switch (mode) {
-            case 1: present_fake_colour(frame, true); break;
-            case 2: present_fake_colour(frame, false); break;
-            case 3:
-                present_tv_copy(frame, reinterpret_cast<uint16_t*>(video.display_memory), geometry.width,
-                                geometry.height);
-                break;
-            case 4: render_text_cells(frame, video.text_cell_table); break;
-            case 6: render_monochrome(frame, video.display_memory, geometry.width, geometry.height, 15); break;
-            case 7: render_hercules(frame); break;
-            default: break;
-        }
-    }
+    const DisplayMode* mode = find_display_mode(video.display_mode);
+    if (n == 1 && !(mode && mode->blend_on_copy)) average_565(frame, video.dbuf, video.dbuf, count);
+    if (mode && mode->present) mode->present(frame, n);
 
     video.previous_blur_passes = video.blur_passes;
     service_point(ServicePoint::frame);

@@ -2,7 +2,7 @@
 #include "video/text_renderer.h"
 
 #include "platform/memory.h"
-#include "video/geometry.h"
+#include "raster/geometry.h"
 
 void text_cells_convert(const uint16_t* frame, const uint16_t* table, uint16_t* cells, int32_t count) {
     for (int32_t i = 0; i < count; ++i) cells[i] = table[text_cell_index(frame[i])];

@@ -2,7 +2,7 @@
 // held until Escape is pressed.
 #include <cstdio>
 
-#include "driver/keyboard.h"
+#include "framework/keyboard.h"
 #include "platform/cpu.h"
 #include "video/vbe.h"
 #include "video/vbe_far.h"

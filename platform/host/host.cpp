@@ -15,6 +15,7 @@
 #include "platform/host/host_internal.h"
 #include "platform/host/terminal_display.h"
 #include "platform/keyboard_controller.h"
+#include "platform/machine.h"
 #include "platform/scanout.h"
 
 namespace {
@@ -59,15 +60,88 @@ void deliver_window_events() {
     for (uint8_t byte : event) host_deliver_byte(byte);
 }
 
-void service_hook(ServicePoint where) {
-    if (!host.opened) return;
-    if (host.kind == HostKind::headless) {
-        headless_service(static_cast<uint8_t>(where));
-        return;
-    }
+// The three back ends as one table: how each opens, closes, takes input,
+// shows a picture, keeps time and serves a service point.
+struct HostBackEnd {
+    HostKind kind;
+    const char* name;                 // as ZL_HOST names it
+    bool (*open)();
+    void (*close)();
+    void (*pump)();
+    void (*show)(const uint32_t* pixels, int width, int height);
+    double (*time)();                 // null: wall-clock time since the host opened
+    void (*service)(ServicePoint where);
+};
+
+bool headless_back_end_open() {
+    headless_open();
+    return true;
+}
+
+void headless_back_end_pump() {
+    // Asked from inside an interrupt handler that waits for a further
+    // byte (the program stands still): let virtual time pass meanwhile.
+    if (!interrupts_enabled()) headless_advance_wait();
+    headless_pump();
+}
+
+void headless_back_end_service(ServicePoint where) { headless_service(static_cast<uint8_t>(where)); }
+
+// Reading the window system or the terminal costs system calls, and service
+// points come thousands of times a second: once per monitor refresh.
+bool poll_due() {
+    const double now = host_time_seconds();
+    if (now < host.next_poll) return false;
+    host.next_poll = now + monitor_refresh_interval;
+    return true;
+}
+
+void window_pump() {
+    if (poll_due()) sdl_host_pump();
+    deliver_window_events();
+}
+
+void terminal_close() {
+    terminal_display_close();
+    terminal_keys_close();
+}
+
+void terminal_pump() {
+    if (poll_due()) terminal_keys_pump();
+    deliver_window_events();
+}
+
+// Window and terminal: key events go over one per presented frame.
+void interactive_service(ServicePoint where) {
     if (where == ServicePoint::frame) host.frame_since_delivery = true;
     host_pump_events();
     if (where == ServicePoint::wait) host_wait_until(host_time_seconds() + wait_nap);
+}
+
+const HostBackEnd back_ends[] = {
+    {HostKind::headless, "headless", headless_back_end_open, nullptr, headless_back_end_pump, headless_show,
+     headless_time, headless_back_end_service},
+    {HostKind::window, "window", sdl_host_open, sdl_host_close, window_pump, sdl_host_show, nullptr,
+     interactive_service},
+    {HostKind::terminal, "terminal", terminal_keys_open, terminal_close, terminal_pump, terminal_display_show,
+     nullptr, interactive_service},
+};
+
+const HostBackEnd& back_end(HostKind kind) {
+    for (const HostBackEnd& b : back_ends)
+        if (b.kind == kind) return b;
+    return back_ends[0];
+}
+
+const HostBackEnd* back_end_named(const char* name) {
+    for (const HostBackEnd& b : back_ends)
+        if (std::strcmp(b.name, name) == 0) return &b;
+    return nullptr;
+}
+
+void service_hook(ServicePoint where) {
+    if (!host.opened) return;
+    back_end(host.kind).service(where);
 }
 
 }  // namespace
@@ -90,29 +164,31 @@ HostKind host_open() {
     host.next_poll = 0.0;
 
     const char* forced = std::getenv("ZL_HOST");
-    bool want_headless = forced && std::strcmp(forced, "headless") == 0;
-    bool want_window = forced && std::strcmp(forced, "window") == 0;
-    bool want_terminal = forced && std::strcmp(forced, "terminal") == 0;
-    if (forced && *forced && !want_headless && !want_window && !want_terminal)
+    const HostBackEnd* wanted = forced && *forced ? back_end_named(forced) : nullptr;
+    if (forced && *forced && !wanted)
         host_note("ZL_HOST must be headless, window or terminal; choosing automatically");
+    const bool want_window = wanted && wanted->kind == HostKind::window;
+    const bool want_terminal = wanted && wanted->kind == HostKind::terminal;
 
+    // Automatically: a window where there is a display, else the terminal,
+    // else headless.
     host.kind = HostKind::headless;
-    if (!want_headless) {
+    if (!(wanted && wanted->kind == HostKind::headless)) {
         bool try_window = want_window || (!want_terminal && display_available());
-        if (try_window && sdl_host_open()) {
+        if (try_window && back_end(HostKind::window).open()) {
             host.kind = HostKind::window;
         } else {
             if (want_window) host_note("no window could be opened; using the terminal");
-            if (terminal_keys_open()) host.kind = HostKind::terminal;
+            if (back_end(HostKind::terminal).open()) host.kind = HostKind::terminal;
             else if (want_terminal || want_window) host_note("no terminal either; running headless");
         }
     }
-    if (host.kind == HostKind::headless) headless_open();
+    if (host.kind == HostKind::headless) back_end(HostKind::headless).open();
     if (!host.hook_added) {
-        // Let the standard devices attach first, so the keyboard controller's
-        // hook runs before ours whatever was used first: a byte that becomes
-        // due at a service point is handed over at the next one.
-        (void)get_interrupt_vector(9);
+        // The machine is on before the host's hook is added, so the keyboard
+        // controller's hook runs before ours: a byte that becomes due at a
+        // service point is handed over at the next one.
+        machine_power_on();
         add_service_hook(service_hook);
         host.hook_added = true;
     }
@@ -123,18 +199,14 @@ HostKind host_kind() { return host_open(); }
 
 void host_close() {
     if (!host.opened) return;
-    if (host.kind == HostKind::window) sdl_host_close();
-    if (host.kind == HostKind::terminal) {
-        terminal_display_close();
-        terminal_keys_close();
-    }
+    if (void (*close)() = back_end(host.kind).close) close();
     host.events.clear();
     host.opened = false;
 }
 
 double host_time_seconds() {
     host_open();
-    if (host.kind == HostKind::headless) return headless_time();
+    if (double (*time)() = back_end(host.kind).time) return time();
     return std::chrono::duration<double>(Clock::now() - host.start).count();
 }
 
@@ -147,28 +219,11 @@ void host_wait_until(double seconds) {
 
 void host_pump_events() {
     host_open();
-    if (host.kind == HostKind::headless) {
-        // Asked from inside an interrupt handler that waits for a further
-        // byte (the program stands still): let virtual time pass meanwhile.
-        if (!interrupts_enabled()) headless_advance_wait();
-        headless_pump();
-        return;
-    }
-    // Reading the window system or the terminal costs system calls, and
-    // service points come thousands of times a second: once per refresh.
-    const double now = host_time_seconds();
-    if (now >= host.next_poll) {
-        host.next_poll = now + monitor_refresh_interval;
-        if (host.kind == HostKind::window) sdl_host_pump();
-        else terminal_keys_pump();
-    }
-    deliver_window_events();
+    back_end(host.kind).pump();
 }
 
 void host_show(const uint32_t* pixels, int width, int height) {
     host_open();
     if (!pixels || width <= 0 || height <= 0) return;
-    if (host.kind == HostKind::window) sdl_host_show(pixels, width, height);
-    else if (host.kind == HostKind::headless) headless_show(pixels, width, height);
-    else terminal_display_show(pixels, width, height);
+    back_end(host.kind).show(pixels, width, height);
 }

@@ -1,4 +1,4 @@
-// Terminal display: cells built from the scan-out (or from text memory), a
+// Terminal display: cells built from the scan-out (or the text screen's cells), a
 // diff against what the terminal shows, and escape sequences for the cells
 // that changed.
 #include "platform/host/terminal_display.h"
@@ -17,10 +17,8 @@
 
 #include "platform/console.h"
 #include "platform/fd_write.h"
-#include "platform/memory.h"
 #include "platform/scanout.h"
-#include "platform/vesa.h"
-#include "platform/vga.h"
+#include "platform/text_screen.h"
 
 namespace {
 
@@ -150,52 +148,20 @@ uint32_t unicode_of_pc_char(uint8_t ch) {
     return pc_char_unicode(ch);
 }
 
-uint32_t dac_colour(uint8_t index) {
-    const uint8_t* e = vga_state.dac[index & vga_state.pel_mask];
-    auto eight = [](uint8_t v) { return static_cast<uint32_t>((v << 2) | (v >> 4)); };
-    return (eight(e[0]) << 16) | (eight(e[1]) << 8) | eight(e[2]);
-}
-
-struct TextScreen {
-    int columns = 0;
-    int rows = 0;
-};
-
-// The text screen the VGA shows, or zero columns in any graphics mode.
-TextScreen current_text_screen() {
-    TextScreen t;
-    const VgaState& v = vga_state;
-    if (scanout_source != ScanoutSource::vga || (vbe_state.mode && vbe_state.frame_buffer) ||
-        (v.attribute[0x10] & 0x01))
-        return t;
-    const int lines = (v.crtc[0x12] | ((v.crtc[7] & 0x02) << 7) | ((v.crtc[7] & 0x40) << 3)) + 1;
-    const int char_height = (v.crtc[9] & 0x1F) + 1;
-    t.columns = v.crtc[1] + 1;
-    t.rows = (lines >> ((v.crtc[9] & 0x80) ? 1 : 0)) / char_height;
+// The text screen the VGA shows, or no columns in any graphics mode.
+TextScreenCells current_text_screen() {
+    TextScreenCells t{0, 0, {}};
+    if (scanout_kind() == ScanoutKind::text) text_screen_cells(t);
     return t;
 }
 
 // The text cells themselves, centred.
-void text_cells(const TextScreen& t, int x0, int y0) {
-    const VgaState& v = vga_state;
-    const uint8_t* text = dos_pointer(text_memory_address);
-    if (!text) return;
-    const uint32_t line_step = 2u * v.crtc[0x13];
-    const uint32_t start = (static_cast<uint32_t>(v.crtc[0x0C]) << 8) | v.crtc[0x0D];
-    const bool blink = v.attribute[0x10] & 0x08;
-    uint32_t colours[16];
-    for (int i = 0; i < 16; ++i)
-        colours[i] = dac_colour(static_cast<uint8_t>((v.attribute[i] & 0x3F) | ((v.attribute[0x14] & 0x0C) << 4)));
-    const bool screen_off = v.sequencer[1] & 0x20;
+void text_cells(const TextScreenCells& t, int x0, int y0) {
     for (int row = 0; row < t.rows; ++row) {
         for (int column = 0; column < t.columns; ++column) {
-            const uint32_t at = ((start + row * line_step + column) * 2u) & 0x7FFFu;
-            const uint8_t ch = text[at];
-            const uint8_t attribute = text[at + 1];
-            Cell c{unicode_of_pc_char(ch), colours[attribute & 0x0F],
-                   colours[blink ? (attribute >> 4) & 7 : attribute >> 4]};
-            if (screen_off) c = {' ', 0, 0};
-            display.next[static_cast<size_t>(y0 + row) * display.cols + x0 + column] = c;
+            const TextCell& cell = t.cells[static_cast<size_t>(row) * t.columns + column];
+            display.next[static_cast<size_t>(y0 + row) * display.cols + x0 + column] = {
+                unicode_of_pc_char(cell.character), cell.foreground, cell.background};
         }
     }
 }
@@ -283,7 +249,7 @@ void terminal_display_show(const uint32_t* pixels, int width, int height) {
         display.usable = ::isatty(STDOUT_FILENO) != 0;
     }
     if (!display.usable || display.ended || !pixels || width <= 0 || height <= 0) return;
-    const TextScreen text = current_text_screen();
+    const TextScreenCells text = current_text_screen();
     if (text.columns > 0 && text.rows <= console_rows) {
         leave_screen();
         return;

@@ -88,7 +88,7 @@ Bytes read_file(const std::string& path)
 Bytes signature_bytes() { return Bytes(archive_signature, archive_signature + archive_signature_size); }
 
 Bytes member_bytes(const std::string& name, const std::string& path, uint8_t method, uint8_t escape,
-                   uint32_t unpacked_size, const Bytes& data)
+                   uint32_t unpacked_size, const Bytes& data, uint32_t crc)
 {
     ArchiveEntry entry{};
     std::memcpy(entry.tag, "HEAD", 4);
@@ -98,6 +98,7 @@ Bytes member_bytes(const std::string& name, const std::string& path, uint8_t met
     entry.packed_size = static_cast<uint32_t>(data.size());
     entry.method = method;
     entry.rle_escape = escape;
+    entry.unpacked_crc = crc;
     Bytes out(archive_header_size);
     archive_entry_encode(&entry, out.data());
     out.insert(out.end(), name.begin(), name.end());

@@ -25,7 +25,7 @@ void remove_tree(const std::string& path);
 void write_file(const std::string& path, const Bytes& bytes);
 Bytes read_file(const std::string& path);
 
-// One member as the format stores it.
+// One member as the format stores it; crc 0 is no check value, as other packers write.
 Bytes member_bytes(const std::string& name, const std::string& path, uint8_t method, uint8_t escape,
-                   uint32_t unpacked_size, const Bytes& data);
+                   uint32_t unpacked_size, const Bytes& data, uint32_t crc = 0);
 Bytes signature_bytes();

@@ -7,6 +7,7 @@
 #include "archive_fixtures.h"
 #include "formats/codec_reference.h"
 #include "formats/codecs.h"
+#include "formats/crc32.h"
 
 namespace {
 
@@ -319,6 +320,63 @@ TEST(Codecs, MethodTables)
         EXPECT_STREQ(method_long_names[i], long_names[i]);
         EXPECT_STREQ(method_short_names[i], short_names[i]);
     }
+}
+
+// The bound is reached by the most expanding inputs (long runs) and holds for
+// every packing of ordinary data, so no member that a packer wrote is refused.
+TEST(Codecs, MaxUnpackedBoundsEveryPacking)
+{
+    struct Tight {
+        const char* what;
+        Codec pack;
+        int method;
+        Bytes input;
+    };
+    const Tight tight[] = {{"stored", store_pack, 0, noise(1000, 1)}, {"run of 255", rle_pack, 1, Bytes(255, 0x41)}};
+    for (const Tight& t : tight) {
+        SCOPED_TRACE(t.what);
+        Bytes packed;
+        ASSERT_EQ(pack_with(t.pack, t.input, &packed), nullptr);
+        EXPECT_EQ(codec_max_unpacked(t.method, static_cast<uint32_t>(packed.size())), t.input.size());
+    }
+    // LZW at its longest: each code names the slot before it, so the strings
+    // grow by one byte per code: 100 nine-bit codes in 113 bytes give 5050.
+    Bytes chain(113, 0);
+    for (int k = 0; k < 100; ++k) {
+        const uint32_t code = k == 0 ? 0x61 : static_cast<uint32_t>(256 + k - 1);
+        for (int bit = 0; bit < 9; ++bit)
+            if (code >> bit & 1) chain[(k * 9 + bit) / 8] |= static_cast<uint8_t>(0x80 >> ((k * 9 + bit) % 8));
+    }
+    Bytes unpacked;
+    ASSERT_EQ(unpack_with(lzw_unpack, chain, 5050, &unpacked), nullptr);
+    EXPECT_EQ(unpacked, Bytes(5050, 0x61));
+    EXPECT_EQ(codec_max_unpacked(2, 113), 5050u);
+    for (int m = 0; m < 4; ++m) {
+        for (const Bytes& input : {noise(70000, 2), picture_like(64000, 3), Bytes(100000, 7), Bytes(1, 9)}) {
+            Bytes packed;
+            ASSERT_EQ(pack_with(methods[m].pack, input, &packed), nullptr);
+            EXPECT_GE(codec_max_unpacked(m, static_cast<uint32_t>(packed.size())), input.size()) << methods[m].name;
+        }
+    }
+    // One packed byte is at most 8 bytes of anything; four full LZW blocks stay far below 4 GB.
+    EXPECT_EQ(codec_max_unpacked(3, 1), 8u);
+    EXPECT_EQ(codec_max_unpacked(2, 1), 0u);
+    EXPECT_EQ(codec_max_unpacked(2, 4 * 5409), 4u * 3840 * 3841 / 2);
+    EXPECT_EQ(codec_max_unpacked(9, 1), UINT64_MAX);
+}
+
+TEST(Crc32, CheckValues)
+{
+    struct Case {
+        std::string text;
+        uint32_t crc;
+    };
+    const Case cases[] = {{"", 0},
+                          {"a", 0xE8B7BE43u},
+                          {"123456789", 0xCBF43926u},
+                          {"The quick brown fox jumps over the lazy dog", 0x414FA339u}};
+    for (const Case& c : cases)
+        EXPECT_EQ(crc32_of(reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size()), c.crc) << c.text;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "archive_fixtures.h"
 #include "formats/codecs.h"
 #include "formats/packer.h"
+#include "framework/framework.h"
 
 namespace {
 
@@ -75,6 +76,11 @@ TEST(ListLine, ColumnsByteForByte)
     EXPECT_EQ(captured([&] { list_line(&entry, 1); }), "\r" + field + "  195k   452 Unk   0.2%");
     ArchiveHandle empty;
     EXPECT_EQ(captured([&] { archive_list(&empty); }), "------------File--------------------------Size-PSize-Mtd-Ratio-\n");
+    char evil[] = "\x1b]0;owned\x07\x1b[2J.dif";   // names reach the terminal escaped
+    entry.name = evil;
+    entry.method = 0;
+    const std::string escaped = "pics\\^[]0;owned^G^[[2J.dif";
+    EXPECT_EQ(captured([&] { list_line(&entry, 0); }), escaped + std::string(40 - escaped.size(), ' ') + "  195k   452 No    0.2%\n");
 }
 
 TEST(InsertRemoveDir, EditsTheLastComponent)
@@ -147,16 +153,41 @@ TEST_F(Packer, ListFileGivesMethodAndPatternPairs)
 {
     write_file("one.dif", noise(100, 1));
     write_file("two.dif", noise(100, 2));
-    write_file("three.dif", noise(100, 3));
-    const std::string list = "header\n1 one.dif\nx two.dif\n260 three.dif";   // the last pair lacks white space
+    const std::string long_name = std::string(200, 'n') + ".dif";   // longer than any fixed word buffer
+    write_file(long_name, noise(100, 3));
+    const std::string list = "header\n1 one.dif\nx two.dif\n260 " + long_name;   // no white space at the end
     write_file("files.txt", Bytes(list.begin(), list.end()));
     char first[128];
+    testing::internal::CaptureStderr();
     ASSERT_EQ(collect_from_list(&files, "files.txt", first, 0), nullptr);
+    const std::string warnings = testing::internal::GetCapturedStderr();
     EXPECT_STREQ(first, "header");
     auto e = entries(&files);
-    ASSERT_EQ(e.size(), 2u);
+    ASSERT_EQ(e.size(), 3u);
     EXPECT_EQ(e[0]->method, 1);
     EXPECT_EQ(e[1]->method, 4);
+    EXPECT_EQ(e[2]->method, 4);
+    EXPECT_EQ(e[2]->full_path, long_name);
+    EXPECT_NE(warnings.find("method \"x\" for two.dif is not a number"), std::string::npos) << warnings;
+    collect_release(&files);
+
+    struct Bad {
+        const char* list;
+        const char* message;
+    };
+    const Bad bad[] = {
+        {"t 1 one.dif 2 nothing*.dif 1 two.dif\n", "nothing*.dif: No files found!"},
+        {"t 1 one.dif 2\n", "2: List file ends with a method and no pattern!"},
+        {"one.dif\ntwo.dif\n", "two.dif: List file ends with a method and no pattern!"},   // plain paths
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.list);
+        write_file("bad.txt", Bytes(b.list, b.list + std::strlen(b.list)));
+        testing::internal::CaptureStderr();
+        EXPECT_STREQ(collect_from_list(&files, "bad.txt", first, 0), b.message);
+        testing::internal::GetCapturedStderr();
+        collect_release(&files);
+    }
     EXPECT_EQ(collect_from_list(&files, "missing.txt", first, 0), msg_list_not_found);
 }
 
@@ -200,74 +231,210 @@ TEST_F(Packer, SmallestMethodTriesAllFourAndPrefersHigherOnTies)
 TEST_F(Packer, FailedAddLeavesTheArchiveAsItWas)
 {
     write_file("a.dif", noise(500, 1));
-    write_file("b.dif", {});             // empty: cannot be stored
-    write_file("c.dif", noise(500, 2));
     ASSERT_EQ(archive_create("t.rpk"), nullptr);
-    ASSERT_EQ(collect_files(&files, "*.dif", 0, 4), nullptr);
-    captured([&] { EXPECT_EQ(archive_pack_all("t.rpk", &files, 0), msg_error_writing); });
-    ASSERT_EQ(archive_open_or_create("t.rpk", &handle, 0, 0), nullptr);
-    EXPECT_EQ(list_count(&handle), 1);   // a.dif stays, nothing of b.dif
-    const Bytes after_a = read_file("t.rpk");
-    archive_close(&handle);
+    ASSERT_EQ(collect_files(&files, "a.dif", 0, 4), nullptr);
+    captured([&] { EXPECT_EQ(archive_pack_all("t.rpk", &files, 0), nullptr); });
+    const Bytes before = read_file("t.rpk");
 
-    // A source that vanished after collection.
+    // A source that vanished after collection: the member before it goes again too.
+    collect_release(&files);
+    write_file("c.dif", noise(500, 2));
+    write_file("d.dif", noise(500, 3));
+    ASSERT_EQ(collect_files(&files, "c.dif", 0, 4), nullptr);
+    ASSERT_EQ(collect_files(&files, "d.dif", 0, 4), nullptr);
+    std::remove("d.dif");
+    captured([&] { EXPECT_EQ(archive_pack_all("t.rpk", &files, 0), msg_error_opening); });
+    EXPECT_STREQ(static_cast<ArchiveEntry*>(files.cursor->data)->full_path, "d.dif");   // the cursor names it
+    EXPECT_EQ(read_file("t.rpk"), before);
+
+    // A file that grew after collection would be stored cut short.
     collect_release(&files);
     ASSERT_EQ(collect_files(&files, "c.dif", 0, 4), nullptr);
-    std::remove("c.dif");
-    captured([&] { EXPECT_EQ(archive_pack_all("t.rpk", &files, 0), msg_error_opening); });
-    EXPECT_EQ(read_file("t.rpk"), after_a);
+    write_file("c.dif", noise(501, 2));
+    captured([&] { EXPECT_EQ(archive_pack_all("t.rpk", &files, 0), msg_error_reading); });
+    EXPECT_EQ(read_file("t.rpk"), before);
 
-    // A write that fails part-way: the file size limit stops the member's data.
+    // A write that fails part-way: the file size limit stops the second member's data.
     collect_release(&files);
     write_file("big.dif", noise(200000, 3));
-    ASSERT_EQ(collect_files(&files, "big.dif", 0, 0), nullptr);
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit old{};
     getrlimit(RLIMIT_FSIZE, &old);
     rlimit small = old;
-    small.rlim_cur = after_a.size() + 10000;
+    small.rlim_cur = before.size() + 10000;
+    // Messages live in one buffer: keep each as text.
+    const auto add = [](const char* archive, const char* const* patterns, int count) {
+        const char* message = nullptr;
+        captured([&] { message = archive_add_files(archive, patterns, count, 0, 0, 0); });
+        return std::string(message != nullptr ? message : "");
+    };
+    const char* const patterns[] = {"c.dif", "big.dif"};
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const char* message = nullptr;
-    captured([&] { message = archive_pack_all("t.rpk", &files, 0); });
+    const std::string old_archive = add("t.rpk", patterns, 2);
+    const std::string new_archive = add("new.rpk", patterns, 2);
     setrlimit(RLIMIT_FSIZE, &old);
-    EXPECT_EQ(message, msg_error_writing);
-    EXPECT_EQ(read_file("t.rpk"), after_a);
+    EXPECT_EQ(old_archive, "t.rpk: Error writing file! (File too large)");
+    EXPECT_EQ(new_archive, "new.rpk: Error writing file! (File too large)");
+    EXPECT_EQ(read_file("t.rpk"), before);
+    EXPECT_FALSE(std::filesystem::exists("new.rpk"));   // the archive this command made goes again
+    const char* const unmatched[] = {"c.dif", "zzz*.dif"};
+    EXPECT_EQ(add("t.rpk", unmatched, 2), "zzz*.dif: No files found!");
+    EXPECT_EQ(read_file("t.rpk"), before);
+    EXPECT_EQ(add("t.rpk", patterns, 1), "");
+    EXPECT_GT(read_file("t.rpk").size(), before.size());
 }
 
-TEST_F(Packer, ExtractWritesBareNamesAndRefusesUnsafeOnes)
+TEST_F(Packer, EmptyFilesAreStoredAndReadBack)
+{
+    write_file("empty.dif", {});
+    write_file("next.dif", noise(100, 1));
+    const char* const patterns[] = {"*.dif"};
+    for (int method : {0, 1, 4}) {
+        SCOPED_TRACE(method);
+        std::remove("t.rpk");
+        captured([&] { EXPECT_EQ(archive_add_files("t.rpk", patterns, 1, 0, method, 0), nullptr); });
+        ASSERT_EQ(archive_open_or_create("t.rpk", &handle, 0, 0), nullptr);
+        auto e = entries(&handle);
+        ASSERT_EQ(e.size(), 2u);
+        EXPECT_EQ(e[0]->unpacked_size, 0u);
+        EXPECT_EQ(e[0]->packed_size, 1u);   // Huffman's zero byte: a member with data
+        EXPECT_EQ(e[0]->method, 3);
+        char name[] = "empty.dif";
+        void* block = archive_load("t.rpk", &handle, name, 4, 0);
+        EXPECT_NE(block, nullptr);
+        block_free(block);
+        archive_close(&handle);
+    }
+}
+
+// An archive of the four methods as the packer writes it, with check values.
+class Damage : public Packer {
+protected:
+    Bytes archive;
+    void SetUp() override
+    {
+        Packer::SetUp();
+        for (int m = 0; m < 4; ++m) {
+            const std::string name = "m" + std::to_string(m) + ".dif";
+            write_file(name, picture_like(6000, static_cast<uint32_t>(m)));
+            ASSERT_EQ(collect_files(&files, name.c_str(), 0, m), nullptr);
+        }
+        ASSERT_EQ(archive_create("t.rpk"), nullptr);
+        captured([&] { ASSERT_EQ(archive_pack_all("t.rpk", &files, 0), nullptr); });
+        archive = read_file("t.rpk");
+        ASSERT_EQ(archive_open_or_create("t.rpk", &handle, 0, 0), nullptr);
+        for (ArchiveEntry* e : entries(&handle)) EXPECT_NE(e->unpacked_crc, 0u);
+    }
+    // Tests and then extracts the damaged archive: both fail on member m, and nothing is written for it.
+    void expect_found(const Bytes& damaged, int m, const char* message = nullptr)
+    {
+        write_file("bad.rpk", damaged);
+        ArchiveHandle bad;
+        ASSERT_EQ(archive_open_or_create("bad.rpk", &bad, 0, 0), nullptr);
+        for (int write = 0; write < 2; ++write) {
+            std::filesystem::create_directory("out");
+            std::filesystem::current_path("out");
+            const char* result = nullptr;
+            captured([&] { result = archive_extract_all("../bad.rpk", &bad, 0, write); });
+            ASSERT_NE(result, nullptr);
+            if (message != nullptr) {
+                EXPECT_EQ(result, message);
+            }
+            ASSERT_NE(bad.cursor, nullptr);
+            EXPECT_EQ(static_cast<ArchiveEntry*>(bad.cursor->data)->name, "m" + std::to_string(m) + ".dif");
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), write ? m : 0);
+            std::filesystem::current_path("..");
+            std::filesystem::remove_all("out");
+        }
+        archive_close(&bad);
+    }
+};
+
+TEST_F(Damage, AFlippedByteIsFoundInEveryMethod)
+{
+    auto e = entries(&handle);
+    for (int m = 0; m < 4; ++m) {
+        SCOPED_TRACE(m);
+        EXPECT_EQ(e[m]->method, m);
+        Bytes damaged = archive;
+        const uint32_t data = e[m]->header_offset + archive_header_size + e[m]->name_length + e[m]->path_length;
+        damaged[data + e[m]->packed_size / 2] ^= 0x04;
+        expect_found(damaged, m);
+    }
+}
+
+TEST_F(Damage, ALoweredSizeIsFound)
+{
+    ArchiveEntry* lzw = entries(&handle)[2];
+    Bytes damaged = archive;
+    damaged[lzw->header_offset + 20] -= 1;   // the codec stops one byte early and sees nothing wrong
+    expect_found(damaged, 2, msg_crc_mismatch);
+}
+
+TEST_F(Packer, ExtractRecreatesStoredPaths)
 {
     Bytes archive = signature_bytes();
     for (const Bytes& m : {member_bytes("one.dif", "x\\", 0, 0, 3, {1, 2, 3}), member_bytes("dup.dif", "p\\", 0, 0, 1, {1}),
-                           member_bytes("dup.dif", "q\\", 0, 0, 1, {2})})
+                           member_bytes("dup.dif", "q\\r\\", 0, 0, 1, {2}), member_bytes("root.dif", "", 0, 0, 1, {3})})
         archive.insert(archive.end(), m.begin(), m.end());
     write_file("good.rpk", archive);
     ASSERT_EQ(archive_open_or_create("good.rpk", &handle, 0, 0), nullptr);
-    std::filesystem::create_directory("out");
+    std::filesystem::create_directories("out/x");
+    // A temporary file of an earlier run, here a link to a file outside: replaced, never followed.
+    write_file("outside.dif", {9});
+    std::filesystem::create_symlink("../../outside.dif", "out/x/one.dif.rpk-part");
     std::filesystem::current_path("out");
     const std::string out = captured([&] { EXPECT_EQ(archive_extract_all("../good.rpk", &handle, 0, 1), nullptr); });
-    EXPECT_EQ(out, "\n\n\n");
-    EXPECT_EQ(read_file("one.dif"), (Bytes{1, 2, 3}));
-    EXPECT_EQ(read_file("dup.dif"), (Bytes{2}));   // later members overwrite earlier ones
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 2);
+    EXPECT_EQ(out, "\n\n\n\n");
+    EXPECT_EQ(read_file("x/one.dif"), (Bytes{1, 2, 3}));
+    EXPECT_EQ(read_file("p/dup.dif"), (Bytes{1}));
+    EXPECT_EQ(read_file("q/r/dup.dif"), (Bytes{2}));
+    EXPECT_EQ(read_file("root.dif"), (Bytes{3}));
+    EXPECT_FALSE(std::filesystem::exists("x/one.dif.rpk-part"));
     std::filesystem::current_path("..");
+    EXPECT_EQ(read_file("outside.dif"), (Bytes{9}));
     archive_close(&handle);
+}
 
-    for (const char* bad : {"../evil.dif", "sub/evil.dif", "sub\\evil.dif", "", ".", ".."}) {
-        SCOPED_TRACE(bad);
+TEST_F(Packer, ExtractRefusesUnsafePlacesAndSecondMembersOfAFile)
+{
+    struct Case {
+        const char* name;
+        const char* path;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"../evil.dif", "", msg_unsafe_name},    {"sub/evil.dif", "", msg_unsafe_name},
+        {"sub\\evil.dif", "", msg_unsafe_name},  {"", "", msg_unsafe_name},
+        {".", "", msg_unsafe_name},              {"..", "", msg_unsafe_name},
+        {"evil.dif", "..\\", msg_unsafe_name},   {"evil.dif", "\\", msg_unsafe_name},
+        {"evil.dif", "\\tmp\\", msg_unsafe_name}, {"evil.dif", "a\\..\\..\\", msg_unsafe_name},
+        {"evil.dif", "a/..\\", msg_unsafe_name},  {"evil.dif", "c:\\", msg_unsafe_name},
+        {"evil.dif", "a\\\\", msg_unsafe_name},  {"CON", "", msg_unsafe_name},
+        {"nul.txt", "", msg_unsafe_name},        {"evil.dif", "lpt1\\", msg_unsafe_name},
+        {"evil.dif", "link\\", msg_unable_to_create},   // a directory link leading outside
+        {"first.dif", "", msg_same_target},      // a second member for the same file
+    };
+    std::filesystem::create_directories("box/sub");
+    std::filesystem::create_directory("elsewhere");
+    std::filesystem::create_directory_symlink("../../elsewhere", "box/sub/link");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + "|" + c.name);
         Bytes damaged = signature_bytes();
-        for (const Bytes& m : {member_bytes("first.dif", "", 0, 0, 1, {7}), member_bytes(bad, "", 0, 0, 1, {8})})
+        for (const Bytes& m : {member_bytes("first.dif", "", 0, 0, 1, {7}), member_bytes(c.name, c.path, 0, 0, 1, {8})})
             damaged.insert(damaged.end(), m.begin(), m.end());
         write_file("bad.rpk", damaged);
         ASSERT_EQ(archive_open_or_create("bad.rpk", &handle, 0, 0), nullptr);
-        std::filesystem::create_directories("box/sub");
         std::filesystem::current_path("box/sub");
-        captured([&] { EXPECT_EQ(archive_extract_all("../../bad.rpk", &handle, 0, 1), msg_unsafe_name); });
-        EXPECT_EQ(read_file("first.dif"), (Bytes{7}));   // members before it stay
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1);
-        EXPECT_FALSE(std::filesystem::exists("../evil.dif"));
-        EXPECT_FALSE(std::filesystem::exists("../../evil.dif"));
+        captured([&] { EXPECT_EQ(archive_extract_all("../../bad.rpk", &handle, 0, 1), c.message); });
+        EXPECT_EQ(handle.cursor, handle.tail);
+        EXPECT_EQ(read_file("first.dif"), (Bytes{7}));   // members before it stay, the first of a file too
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 2);   // first.dif and link
+        std::filesystem::remove("first.dif");
         std::filesystem::current_path("../..");
-        std::filesystem::remove_all("box");
+        EXPECT_TRUE(std::filesystem::is_empty("elsewhere"));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator("box"), {}), 1);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 3);   // box, elsewhere, bad.rpk
         archive_close(&handle);
         // Testing without writing does not care about the names.
         ASSERT_EQ(archive_open_or_create("bad.rpk", &handle, 0, 0), nullptr);

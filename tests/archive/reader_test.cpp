@@ -2,12 +2,21 @@
 // loading, the verbose lines, fit_text and the record list's cursor rules.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "archive_fixtures.h"
-#include "driver/framework.h"
 #include "formats/archive.h"
 #include "formats/codecs.h"
+#include "framework/framework.h"
 
 namespace {
 
@@ -145,7 +154,7 @@ TEST_F(Reader, LoadFindsMembersByLoweredNameFirstMatchWins)
 
 TEST_F(Reader, MemberFailuresReturnNothingAndLeaveNoBlock)
 {
-    Bytes corrupt_rle = member_bytes("rle.dif", "", 1, 0xFE, 10, {0xFE, 0x05});
+    Bytes corrupt_rle = member_bytes("rle.dif", "", 1, 0xFE, 10, {0xFE, 0x05, 0x41, 0xFE});   // ends inside a run
     write_file(path, archive_of({member_bytes("stored.dif", "", 0, 0, 4, {9, 8, 7, 6}),
                                  member_bytes("method4.dif", "", 4, 0, 4, {9, 8, 7, 6}),
                                  member_bytes("empty.dif", "", 0, 0, 0, {}),
@@ -161,8 +170,8 @@ TEST_F(Reader, MemberFailuresReturnNothingAndLeaveNoBlock)
     const Case cases[] = {
         {"method4.dif", msg_unknown_pack_type},
         {"empty.dif", msg_out_of_memory},
-        {"huge.dif", msg_out_of_memory},
-        {"max.dif", msg_out_of_memory},
+        {"huge.dif", msg_corrupt},   // sizes one packed byte cannot give
+        {"max.dif", msg_corrupt},
         {"rle.dif", msg_rle_corrupt},
     };
     for (const Case& c : cases) {
@@ -185,6 +194,81 @@ TEST_F(Reader, MemberFailuresReturnNothingAndLeaveNoBlock)
     EXPECT_EQ(load("stored.dif", 1), nullptr);
     std::fflush(stdout);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), path + " not found\n");
+}
+
+TEST_F(Reader, CheckValueFindsDamageTheCodecCannotSee)
+{
+    const Bytes data{1, 2, 3, 4};
+    const uint32_t crc = 0xB63CFBCDu;   // CRC-32 of 01 02 03 04
+    Bytes flipped = data;
+    flipped[2] ^= 0x10;
+    write_file(path, archive_of({member_bytes("good.dif", "", 0, 0, 4, data, crc),
+                                 member_bytes("flipped.dif", "", 0, 0, 4, flipped, crc),
+                                 member_bytes("nocheck.dif", "", 0, 0, 4, flipped)}));
+    ASSERT_EQ(archive_open_or_create(path.c_str(), &handle, 0, 0), nullptr);
+    EXPECT_EQ(static_cast<ArchiveEntry*>(handle.head->data)->unpacked_crc, crc);
+    const int32_t in_use = block_table.bytes_in_use;
+    auto* good = static_cast<uint8_t*>(load("good.dif"));
+    ASSERT_NE(good, nullptr);
+    EXPECT_EQ(Bytes(good, good + 4), data);
+    block_free(good);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(load("flipped.dif", 1), nullptr);
+    std::fflush(stdout);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Packed file is corrupt! (CRC)\n"), std::string::npos);
+    EXPECT_EQ(block_table.bytes_in_use, in_use);
+    auto* unchecked = static_cast<uint8_t*>(load("nocheck.dif"));   // zero: nothing to check
+    ASSERT_NE(unchecked, nullptr);
+    EXPECT_EQ(Bytes(unchecked, unchecked + 4), flipped);
+    block_free(unchecked);
+}
+
+// 72 bytes that declare 2 GB: refused before any block is asked for, in the
+// intro's loader and in rpk t, which must not even touch 50 MB.
+TEST_F(Reader, ImpossibleSizeFailsBeforeAllocating)
+{
+    write_file(path, archive_of({member_bytes("a", "", 0, 0, 0x7FFFFFFFu, {0})}));
+    ASSERT_EQ(read_file(path).size(), 72u);
+    ASSERT_EQ(archive_open_or_create(path.c_str(), &handle, 0, 0), nullptr);
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    EXPECT_EQ(load("a"), nullptr);   // the intro's loader
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 50 * 1024) << "peak resident kilobytes gained";
+
+    // A child's peak counts the pages of the process it was forked from, so rpk
+    // runs as a grandchild, started in the background by a shell that ends at
+    // once; this process takes it over as subreaper and reads its own peak.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    std::string shell = "/bin/sh", flag = "-c", script = "\"$0\" t \"$1\" > /dev/null 2>&1 &",
+                program = ZL_BINARY_DIR "/bin/rpk";
+    char* argv[] = {shell.data(), flag.data(), script.data(), program.data(), path.data(), nullptr};
+    pid_t starter = 0;
+    ASSERT_EQ(posix_spawn(&starter, argv[0], nullptr, nullptr, argv, environ), 0);
+    int status = 0;
+    rusage usage{};
+    pid_t ended = 0;
+    do ended = wait4(-1, &status, 0, &usage);
+    while (ended == starter);
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+    ASSERT_GT(ended, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_LT(usage.ru_maxrss, 50 * 1024) << "peak resident kilobytes";
+}
+
+TEST_F(Reader, CreatesOnlyWhereNoFileIsNamed)
+{
+    const std::string link = dir + "/dangling.rpk";
+    ASSERT_EQ(symlink((dir + "/nowhere.rpk").c_str(), link.c_str()), 0);
+    archive_errno = 0;
+    EXPECT_EQ(archive_open_or_create(link.c_str(), &handle, 1, 0), msg_unable_to_open);
+    EXPECT_EQ(archive_errno, ENOENT);
+    EXPECT_FALSE(std::filesystem::exists(dir + "/nowhere.rpk"));   // the link was not followed to create one
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    write_file(path, {});   // an empty file is no archive, and stays as it is
+    EXPECT_EQ(archive_open_or_create(path.c_str(), &handle, 1, 0), msg_invalid_rpk);
+    EXPECT_EQ(read_file(path).size(), 0u);
 }
 
 TEST_F(Reader, UnpackMemberVerboseProgress)
@@ -219,6 +303,24 @@ TEST(FitText, WidthsAndPadding)
         {"abcdefghij", 7, 0, "abc...j"},
     };
     for (const Case& c : cases) EXPECT_EQ(fit_text(c.text.c_str(), c.n, c.pad), c.expected) << c.text << " " << c.n;
+}
+
+TEST(PrintableText, EscapesControlsAndStrayBytesOnly)
+{
+    const char* cases[][2] = {
+        {"plain name.dif", "plain name.dif"},
+        {"a\x1b[2Jb", "a^[[2Jb"},
+        {"bell\x07\ttab\x7f", "bell^G^Itab^?"},
+        {"gr\xc3\xbc\xc3\x9f""e \xe2\x82\xac \xf0\x9f\x90\xac", "gr\xc3\xbc\xc3\x9f""e \xe2\x82\xac \xf0\x9f\x90\xac"},
+        {"csi\xc2\x9b""2J", "csiM-BM-^[2J"},   // U+009B, a C1 control
+        {"raw\x9b\xff\xc3", "rawM-^[M-^?M-C"},  // not UTF-8
+        {"\xed\xa0\x80", "M-mM- M-^@"},          // a surrogate
+    };
+    for (auto& c : cases) EXPECT_EQ(printable_text(c[0]), c[1]) << c[0];
+    // A cut through a character leaves no stray byte behind.
+    const std::string wide = std::string(19, 'x') + "\xc3\xbc" + std::string(30, 'y');
+    const std::string shown = fit_shown(wide.c_str(), 40, 1);
+    EXPECT_EQ(shown, std::string(19, 'x') + "M-C..." + std::string(17, 'y'));
 }
 
 TEST(JoinDirName, KeepsPathUpToLastBackslash)

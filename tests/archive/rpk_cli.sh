@@ -1,67 +1,156 @@
 #!/bin/sh
-# rpk end to end on a temporary directory: add, list, test, extract, a refused
-# member name, and a failed add that leaves the archive as it was.
+# rpk end to end on a temporary directory: a round trip of a real tree with
+# every method, listing and testing, failures that leave the archive as it
+# was, damage found, refused member names and names shown escaped.
 set -u
 BUILD=$1
 RPK="$BUILD/bin/rpk"
 WORK=$(mktemp -d)
-trap 'chmod -R u+w "$WORK"; rm -rf "$WORK"' EXIT
+FULL=""
+cleanup() {
+    [ -n "$FULL" ] && umount "$FULL" 2>/dev/null
+    chmod -R u+rwx "$WORK"
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 cd "$WORK" || exit 1
+ESC=$(printf '\033')
 
-mkdir -p src/pics/sub
-awk 'BEGIN { for (i = 0; i < 3000; i++) printf "%c", 65 + int(i / 300) }' > src/pics/runs.dif
-awk 'BEGIN { for (i = 0; i < 2000; i++) printf "%c", 32 + (i * 7) % 90 }' > src/pics/sub/text.dif
-printf 'tiny' > src/Tiny.PAL
+# Runs a command as a user the file modes apply to (root reads every file).
+as_user() {
+    if [ "$(id -u)" = 0 ]; then setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; else "$@"; fi
+}
+# Expects a failure with status 1 whose message holds $1; the command follows.
+expect_failure() {
+    want=$1
+    shift
+    "$@" > "$WORK/out.txt" 2> "$WORK/err.txt"
+    status=$?
+    [ "$status" -eq 1 ] || fail "$*: status $status, expected 1"
+    grep -qF -- "$want" "$WORK/err.txt" || fail "$*: message '$(cat "$WORK/err.txt")' lacks '$want'"
+}
 
-(cd src && "$RPK" a ../t.rpk -s '*.*' > ../add.out) || fail "add"
-grep -q "Creating file ../t.rpk" add.out || fail "add did not announce the new archive"
-"$RPK" l t.rpk > list.out || fail "list"
+# The tree: nested directories, the same name in several of them, an empty
+# file, a file of one byte, a name with spaces, a non-ASCII name, and files
+# long enough for every codec to work (more than one LZW block and Huffman chunk).
+mkdir -p src/doc/a src/doc/b src/doc/c/d src/deep/er/est
+awk 'BEGIN { for (i = 0; i < 4000; i++) printf "line %d of the changes, version %d.%d\n", i, i % 7, i % 13 }' > src/doc/a/changelog
+printf 'copyright of a\n' > src/doc/a/copyright
+awk 'BEGIN { for (i = 0; i < 300; i++) print "copyright of b, clause", i }' > src/doc/b/copyright
+printf 'copyright of c/d, the last one\n' > src/doc/c/d/copyright
+awk 'BEGIN { srand(12); for (i = 0; i < 40000; i++) printf "%c", 1 + int(rand() * 250) }' > src/deep/er/est/noise.bin
+awk 'BEGIN { for (i = 0; i < 3000; i++) printf "%c", 65 + int(i / 300) }' > src/deep/runs.dif
+: > src/empty.txt
+printf 'x' > src/one.txt
+printf 'spaces in the name\n' > 'src/read me.txt'
+printf 'non-ASCII name\n' > "src/gr$(printf '\303\274\303\237')e.txt"
+
+for m in 0 1 2 3 4; do
+    (cd src && "$RPK" a "../m$m.rpk" -m$m -s '*' > "../add$m.out" 2> "../add$m.err") || fail "add -m$m: $(cat add$m.err)"
+    [ ! -s "add$m.err" ] || fail "add -m$m warned: $(cat add$m.err)"
+    "$RPK" t "m$m.rpk" > /dev/null || fail "test -m$m"
+    mkdir "x$m"
+    (cd "x$m" && "$RPK" x "../m$m.rpk" > /dev/null) || fail "extract -m$m"
+    diff -r src "x$m" > /dev/null || fail "round trip with -m$m differs: $(diff -rq src x$m)"
+done
+grep -q "Creating file ../m4.rpk" add4.out || fail "add did not announce the new archive"
+"$RPK" l m4.rpk > list.out || fail "list"
 [ "$(head -n 1 list.out)" = "------------File--------------------------Size-PSize-Mtd-Ratio-" ] || fail "heading"
-[ "$(wc -l < list.out)" -eq 4 ] || fail "three members expected"
-grep -q '^pics\\sub\\text.dif ' list.out || fail "stored path with backslashes"
-grep -q '^tiny.pal .* No  100.0%$' list.out || fail "short file stored plainly, lower-cased"
+[ "$(wc -l < list.out)" -eq 11 ] || fail "ten members expected"
+grep -q '^doc\\c\\d\\copyright ' list.out || fail "stored path with backslashes"
+grep -q '^one.txt .* No  100.0%$' list.out || fail "short file stored plainly"
+grep -q '^empty.txt  *0  *1 Huf   0.0%$' list.out || fail "empty file stored as an empty member"
+"$RPK" l m1.rpk | grep -q '^deep\\runs.dif .* RLE ' || fail "-m1 gives run-length"
+mkdir test_only && (cd test_only && "$RPK" t ../m4.rpk > /dev/null) && [ -z "$(ls -A test_only)" ] || fail "test wrote files"
 
-"$RPK" t t.rpk > test.out || fail "test"
-[ -z "$(ls -A . | grep -v -e '^src$' -e '\.rpk$' -e '\.out$')" ] || fail "test wrote files"
+# Two files stored under the same path and name: a warning when adding, and
+# the second one is refused, not written over the first, when extracting.
+mkdir case && printf 'upper\n' > case/README && printf 'lower\n' > case/readme
+(cd case && "$RPK" a ../case.rpk '*' > /dev/null 2> ../case.err) || fail "add of a case pair"
+grep -q 'README and readme are both stored as readme' case.err || fail "no warning for the same stored name"
+mkdir case_out
+(cd case_out && expect_failure "readme: Another member was already extracted to this file" "$RPK" x ../case.rpk)
+[ "$(cat case_out/readme)" = upper ] || fail "the first member of the file is kept"
 
-mkdir out && (cd out && "$RPK" x ../t.rpk > ../extract.out) || fail "extract"
-cmp out/runs.dif src/pics/runs.dif && cmp out/text.dif src/pics/sub/text.dif && cmp out/tiny.pal src/Tiny.PAL || fail "extracted bytes differ"
-
-# Method choice and a pattern with a directory part.
-"$RPK" a m.rpk -m1 'src/pics/*.dif' > /dev/null || fail "add -m1"
-"$RPK" l m.rpk | grep -q '^runs.dif .* RLE ' || fail "-m1 gives run-length"
-
-# A failed add: an empty file cannot be stored; the archive stays byte for byte.
+# Failures: status 1, a message naming the cause, the archive byte for byte as before.
+printf 'plain\n' > plain.txt
+(cd src && "$RPK" a ../t.rpk -s '*' > /dev/null) || fail "add"
 cp t.rpk before.rpk
-: > empty.dif
-"$RPK" a t.rpk empty.dif > /dev/null 2> err.out && fail "adding an empty file succeeded"
-grep -q "Error writing file!" err.out || fail "message for the empty file"
-cmp t.rpk before.rpk || fail "failed add changed the archive"
-"$RPK" a t.rpk no_such_file.dif > /dev/null 2>&1 && fail "a pattern matching nothing succeeded"
-cmp t.rpk before.rpk || fail "unmatched pattern changed the archive"
+unchanged() { cmp -s t.rpk before.rpk || fail "$1 changed the archive"; }
 
-# A member named to escape the current directory is refused and not written.
-cp t.rpk evil.rpk
-{ printf 'HEAD\014\000\000\000\000\000\000\000\001\000\000\000\000\000\000\000\004\000\000\000\004\000\000\000'
-  head -c 22 /dev/zero; printf '../evil.txt\000\000evil'; } >> evil.rpk
-mkdir box && (cd box && "$RPK" x ../evil.rpk > /dev/null 2> ../evil.err) && fail "unsafe name extracted"
-grep -q "Unsafe member name" evil.err || fail "message for the unsafe name"
+: > empty.rpk
+expect_failure "empty.rpk: Invalid RPK file" "$RPK" a empty.rpk plain.txt
+[ ! -s empty.rpk ] || fail "an empty file named as archive was written"
+
+mkdir perm && chmod 777 perm && cp t.rpk perm/t.rpk && chmod 666 perm/t.rpk
+printf 'secret\n' > perm/secret.txt && chmod 000 perm/secret.txt
+cp plain.txt perm/plain.txt && chmod 644 perm/plain.txt
+(cd perm && expect_failure "secret.txt: Error opening file! (Permission denied)" as_user "$RPK" a t.rpk plain.txt secret.txt)
+cmp -s perm/t.rpk t.rpk || fail "an unreadable file changed the archive"
+chmod 200 perm/t.rpk
+(cd perm && expect_failure "t.rpk: Unable to open file (Permission denied)" as_user "$RPK" a t.rpk plain.txt)
+(cd perm && expect_failure "t.rpk: Unable to open file (Permission denied)" as_user "$RPK" l t.rpk)
+chmod 644 perm/t.rpk
+cmp -s perm/t.rpk t.rpk || fail "an unreadable archive was changed"
+
+ln -s nowhere.rpk link.rpk
+expect_failure "link.rpk: Unable to open file (No such file or directory)" "$RPK" a link.rpk plain.txt
+[ -L link.rpk ] && [ ! -e nowhere.rpk ] || fail "a dangling link as archive was followed or replaced"
+
+printf 'title\n0 plain.txt\n4 nothing*.txt\n' > nomatch.lst
+expect_failure "nothing*.txt: No files found!" "$RPK" @nomatch.lst t.rpk
+unchanged "a list file pattern without a match"
+
+mkdir full
+if mount -t tmpfs -o size=64k zl-rpk-full full 2> /dev/null; then
+    FULL=$WORK/full
+    cp t.rpk full/t.rpk
+    awk 'BEGIN { srand(3); for (i = 0; i < 100000; i++) printf "%c", int(rand() * 256) }' > big.bin
+    expect_failure "full/t.rpk: Error writing file! (No space left on device)" "$RPK" a full/t.rpk -m0 plain.txt big.bin
+    cmp -s full/t.rpk t.rpk || fail "a full file system changed the archive"
+    umount full && FULL=""
+else
+    echo "SKIP: full file system case (mounting a small tmpfs is not permitted here)"
+fi
+unchanged "the failures"
+
+# Damage: a byte flipped in a stored member is found by its check value.
+awk 'BEGIN { for (i = 0; i < 100; i++) printf "%c", 97 + i % 26 }' > s.txt
+"$RPK" a stored.rpk -m0 s.txt > /dev/null || fail "add stored"
+printf 'Z' | dd of=stored.rpk bs=1 seek=125 conv=notrunc 2> /dev/null   # data begins at 18 + 50 + 7
+expect_failure "s.txt: Packed file is corrupt! (CRC)" "$RPK" t stored.rpk
+mkdir damaged && (cd damaged && expect_failure "s.txt: Packed file is corrupt! (CRC)" "$RPK" x ../stored.rpk)
+[ -z "$(ls -A damaged)" ] || fail "a damaged member was written"
+
+# Member names: one that escapes the current directory is refused; control
+# characters are listed escaped.
+member() {   # name, its length + 1 as an octal escape, four data bytes
+    printf 'HEAD'"$2"'\000\000\000\000\000\000\000\001\000\000\000\000\000\000\000\004\000\000\000\004\000\000\000'
+    head -c 22 /dev/zero
+    printf '%s\000\000%s' "$1" "$3"
+}
+cp t.rpk evil.rpk && member ../evil.txt '\014' evil >> evil.rpk
+mkdir box && (cd box && expect_failure "Unsafe member name" "$RPK" x ../evil.rpk)
 [ ! -e evil.txt ] || fail "a file was written outside the directory"
-[ -e box/runs.dif ] || fail "members before the refused one stay extracted"
+cp t.rpk names.rpk && member "${ESC}[2J${ESC}]0;x$(printf '\007').txt" '\017' name >> names.rpk
+"$RPK" l names.rpk > names.out || fail "list of odd names"
+grep -qF '^[[2J^[]0;x^G.txt' names.out || fail "control characters not shown escaped: $(tail -n 1 names.out)"
+! grep -q "$ESC" names.out || fail "an escape character reached the listing"
 
 # Damaged archives and bad command lines.
 printf 'RondelPacker2.0' > bad.rpk
-"$RPK" l bad.rpk > /dev/null 2> bad.err && fail "damaged archive listed"
-grep -q "Invalid RPK file" bad.err || fail "message for a damaged archive"
-"$RPK" l missing.rpk > /dev/null 2>&1 && fail "missing archive listed"
+expect_failure "bad.rpk: Invalid RPK file" "$RPK" l bad.rpk
+expect_failure "missing.rpk: RPK file not found!" "$RPK" l missing.rpk
 "$RPK" > /dev/null 2>&1 && fail "no arguments succeeded"
 "$RPK" q t.rpk > /dev/null 2>&1 && fail "unknown command succeeded"
 "$RPK" a t.rpk -m9 x > /dev/null 2>&1 && fail "method 9 accepted"
-"$RPK" --help | grep -q "rpk x ARCHIVE" || fail "help text"
+"$RPK" --help > help.out || fail "help"
+grep -q "rpk x ARCHIVE" help.out && grep -q "pairs of a METHOD and a PATTERN" help.out || fail "help text"
 
-# A list file: a first word, then method and pattern pairs.
-printf 'files\n3 src/pics/runs.dif\n0 src/Tiny.PAL\n' > files.lst
+# A list file: a title, then method and pattern pairs; the last pair needs no line end.
+printf 'files\n3 src/deep/runs.dif\n0 src/one.txt' > files.lst
 "$RPK" @files.lst l.rpk > /dev/null || fail "add from list"
-"$RPK" l l.rpk | grep -q '^runs.dif .* Huf ' || fail "list file method 3"
+"$RPK" l l.rpk > l.out
+grep -q '^runs.dif .* Huf ' l.out && grep -q '^one.txt ' l.out || fail "list file pairs"
 echo "rpk end to end: ok"

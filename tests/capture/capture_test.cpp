@@ -209,7 +209,7 @@ TEST(Capture, FailuresAreClearAndLeaveNoOutput) {
         std::vector<std::string> args;
         std::vector<std::pair<std::string, std::string>> env;
         const char* message;
-        int status;   // 2 for a bad command line, 1 for a failure
+        int status;   // 2 for a usage error, 1 for a failure
     };
     const std::vector<Case> cases = {
         {"no ffmpeg", {"--seconds", "0.2", "--video", "old.mkv", "--wav", "new.wav"}, {{"PATH", "/nonexistent"}},

@@ -15,6 +15,7 @@
 
 #include "platform/bios_video.h"
 #include "platform/host/terminal_display.h"
+#include "platform/machine.h"
 #include "platform/memory.h"
 #include "platform/scanout.h"
 

@@ -13,6 +13,7 @@
 #include "tools/render/frame_timing.h"
 #include "tools/render/render_options.h"
 #include "tools/render/wav_writer.h"
+#include "video/display_modes.h"
 
 TEST(FrameTiming, EachFrameOwnsTheSamplesOfItsIntervalAndNoneAreLostOrDoubled) {
     struct Case {
@@ -121,6 +122,19 @@ TEST(RenderOptions, AcceptsTheDocumentedFormsAndRejectsTheRest) {
     EXPECT_EQ(o.start_order, -1);
     ASSERT_TRUE(parse({"--help"}, &o, &error));
     EXPECT_TRUE(o.help);
+    ASSERT_TRUE(parse({"--list-modes"}, &o, &error));
+    EXPECT_TRUE(o.list_modes);
+    // Every mode of the table is accepted, listed and shown in the help.
+    const std::string usage = render_usage(), list = render_mode_list();
+    for (int i = 0; i < display_mode_count; ++i) {
+        const DisplayMode& mode = display_mode_table[i];
+        const std::string number = std::to_string(mode.number);
+        ASSERT_TRUE(parse({"-m" + number, "--png", "a"}, &o, &error)) << error;
+        EXPECT_EQ(o.display_mode, mode.number);
+        const std::string entry = number + " " + mode.caption;
+        EXPECT_NE(list.find(entry + "\n"), std::string::npos) << entry;
+        EXPECT_NE(usage.find(" " + entry), std::string::npos) << entry;
+    }
 
     const std::vector<std::vector<std::string>> bad = {
         {},                                       // no output

@@ -5,10 +5,11 @@
 #include <cstring>
 #include <map>
 
-#include "driver/framework.h"
 #include "formats/archive.h"
 #include "formats/font.h"
 #include "formats/image.h"
+#include "framework/framework.h"
+#include "scenes/show_members.h"
 #include "test_support.h"
 
 using namespace content_test;
@@ -75,12 +76,10 @@ TEST(Forge, TwoRunsGiveIdenticalBytes) {
 TEST(Forge, ArchiveHoldsEveryMemberTheShowLoadsAndEachBinds) {
     ASSERT_TRUE(forged().ok);
     auto members = load_members(forged().dir / "zorbalux.rpk");
-    const char* names[] = {"mago5.dif",  "novela.dfn", "font22.dfn", "tv.pal",     "misojos3.dif",
-                           "logo5.dif",  "iwant1.dif", "iwant2.dif", "iwant3.dif", "iwant4.dif",
-                           "what1.dif",  "what2.dif",  "what3.dif",  "what4.dif",  "delfin1.dif",
-                           "delfin2.dif"};
-    EXPECT_EQ(members.size(), std::size(names));
-    for (const char* name : names) {
+    EXPECT_EQ(members.size(), 16u);   // thirteen pictures, two fonts, the palette
+    EXPECT_EQ(members.size(), static_cast<size_t>(show_member_count));
+    for (int i = 0; i < show_member_count; ++i) {
+        const char* name = show_members[i].name;
         ASSERT_TRUE(members.count(name)) << name << " missing";
         std::vector<uint8_t>& bytes = members[name].bytes;
         const std::string n = name;

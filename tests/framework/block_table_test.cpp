@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "driver/framework.h"
+#include "framework/framework.h"
 #include "tests/framework/support.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "driver/framework.h"
+#include "framework/framework.h"
 #include "tests/framework/support.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "driver/framework.h"
-#include "driver/keyboard.h"
-#include "driver/timer.h"
+#include "framework/framework.h"
+#include "framework/keyboard.h"
+#include "framework/timer.h"
 #include "platform/cpu.h"
 #include "platform/keyboard_controller.h"
 #include "platform/pic.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "driver/framework.h"
-#include "driver/music_clock.h"
+#include "framework/framework.h"
+#include "framework/music_clock.h"
 #include "tests/framework/support.h"
 
 namespace {

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "driver/framework.h"
-#include "driver/music.h"
+#include "driver/framework_options.h"
+#include "framework/framework.h"
+#include "framework/music.h"
+#include "raster/geometry.h"
 #include "tests/framework/support.h"
 #include "video/display_modes.h"
-#include "video/geometry.h"
 
 namespace {
 
@@ -25,10 +28,17 @@ protected:
         video.display_mode = saved_mode;
         manual_sound_setup = saved_setup;
     }
+    // Each argument in a block of exactly its size, as the program's own
+    // arguments are laid out: under ASan a read past one's end is caught.
     static int parse(std::vector<std::string> args) {
         args.insert(args.begin(), "prog");
+        std::vector<std::unique_ptr<char[]>> blocks;
         std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
+        for (const std::string& a : args) {
+            blocks.push_back(std::make_unique<char[]>(a.size() + 1));
+            std::memcpy(blocks.back().get(), a.c_str(), a.size() + 1);
+            argv.push_back(blocks.back().get());
+        }
         argv.push_back(nullptr);
         return framework_options(static_cast<int>(args.size()), argv.data());
     }
@@ -76,7 +86,7 @@ TEST_F(OptionsTest, StopsAtTheFirstNonSwitch) {
 }
 
 TEST_F(OptionsTest, UnknownSwitchShowsHelpAndExits) {
-    for (const char* bad : {"-q", "-", "/7", "-x0", "-y-200", "-x99999"}) {
+    for (const char* bad : {"-q", "-", "/", "/7", "-x0", "-y-200", "-x99999"}) {
         SCOPED_TRACE(bad);
         std::string out = output_of_fatal_exit([bad] { parse({"-p1", bad}); });
         EXPECT_EQ(out, help_block + "\xFE Forced Exit (2): FATAL: Exitcode 1517\n\n");

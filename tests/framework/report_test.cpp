@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "driver/framework.h"
-#include "driver/timer.h"
+#include "framework/framework.h"
+#include "framework/timer.h"
 #include "platform/bios_video.h"
 #include "tests/framework/support.h"
 

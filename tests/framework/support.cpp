@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/keyboard_controller.h"
+#include "platform/machine.h"
 #include "platform/pic.h"
 #include "platform/pit.h"
 
@@ -41,9 +42,7 @@ void reset_framework_state() {
     framework_config.exit_text_mode = 0;
     fake_seconds = 0.0;
     kbc_pump = nullptr;
-    kbc_reset();
-    pic_reset();
-    pit_reset();
+    machine_reset();
     reports.clear();
 }
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "driver/framework.h"
+#include "framework/framework.h"
 
 // Seconds the emulated interval timer sees; tests move it by hand.
 extern double fake_seconds;

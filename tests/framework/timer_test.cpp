@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "driver/framework.h"
-#include "driver/timer.h"
+#include "framework/framework.h"
+#include "framework/timer.h"
 #include "platform/cpu.h"
 #include "platform/pic.h"
 #include "platform/pit.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/bios_video.h"
+#include "platform/machine.h"
 #include "platform/memory.h"
 #include "platform/rom_font.h"
 #include "platform/scanout.h"

@@ -7,6 +7,7 @@
 #include "platform/bios_video.h"
 #include "platform/cpu.h"
 #include "platform/hercules.h"
+#include "platform/machine.h"
 #include "platform/memory.h"
 #include "platform/scanout.h"
 #include "platform/vesa.h"
@@ -153,7 +154,7 @@ TEST_F(Scanout, HerculesPortsBanksAndPicture) {
     EXPECT_FALSE(hercules_graphics_shown()) << "display still off";
     port_out(0x3B8, 0x0A);
     ASSERT_TRUE(hercules_graphics_shown());
-    EXPECT_EQ(scanout_source, ScanoutSource::hercules);
+    EXPECT_EQ(scanout_source(), ScanoutSource::hercules);
 
     uint8_t* memory = dos_pointer(hercules_memory_address);
     std::memset(memory, 0, 0x8000);
@@ -177,7 +178,7 @@ TEST_F(Scanout, HerculesPortsBanksAndPicture) {
     port_out(0x3BF, 0x01);
     port_out(0x3B8, 0x0A);
     video_bios(0x0003);
-    EXPECT_EQ(scanout_source, ScanoutSource::vga);
+    EXPECT_EQ(scanout_source(), ScanoutSource::vga);
 }
 
 TEST_F(Scanout, NothingNewSetUpKeepsThePreviousPicture) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/dpmi.h"
+#include "platform/machine.h"
 #include "platform/memory.h"
 #include "platform/scanout.h"
 #include "platform/vesa.h"

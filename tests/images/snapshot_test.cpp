@@ -12,6 +12,7 @@
 #include "formats/snapshot.h"
 #include "platform/bios_video.h"
 #include "platform/cpu.h"
+#include "platform/machine.h"
 #include "platform/scanout.h"
 #include "platform/vga.h"
 

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "run_process.h"
@@ -135,6 +137,40 @@ TEST_F(StartUpWithModule, MemberThatDoesNotLoad) {
                          "\nCould not load file (mago5.dif) or out of memory! That SUCKS!\n" +
                          forced_exit("Load Error!"));
     EXPECT_EQ(r.status, 1);
+}
+
+// The palette is read as 768 bytes: a tv.pal of any other size is a load
+// error after the members before it (two frames, a picture, two fonts), with
+// and without -r, before anything reads past its end.
+TEST_F(StartUpWithModule, PaletteOfAnyOtherSizeIsALoadError) {
+    if (!std::filesystem::exists(data_dir + "/zorbalux.rpk")) GTEST_SKIP() << "the default archive is not built";
+    const std::string rpk = std::string(ZL_BINARY_DIR) + "/bin/rpk";
+    ASSERT_EQ(run_process(rpk, {"x", data_dir + "/zorbalux.rpk"}, dir).status, 0);
+    std::string palette;
+    {
+        std::ifstream in(dir + "/tv.pal", std::ios::binary);
+        palette.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_EQ(palette.size(), 768u);
+    for (size_t size : {size_t(767), size_t(769), size_t(3)}) {
+        for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"-r"}}) {
+            const std::string label = std::to_string(size) + (args.empty() ? "" : " -r");
+            std::string bytes = palette;
+            bytes.resize(size, '\x3F');
+            write_file(dir + "/tv.pal", bytes);
+            std::filesystem::remove(dir + "/zorbalux.rpk");
+            ASSERT_EQ(run_process(rpk, {"a", "zorbalux.rpk", "-m0", "mago5.dif", "novela.dfn", "font22.dfn", "tv.pal"}, dir)
+                          .status,
+                      0)
+                << label;
+            ProcessResult r = run_process(binary, args, dir);
+            EXPECT_EQ(r.out, hint + fe + " WaiTiNg foR thE liTTle lOaDer: +++++" +
+                                 "\nCould not load file (tv.pal) or out of memory! That SUCKS!\n" +
+                                 forced_exit("Load Error!"))
+                << label;
+            EXPECT_EQ(r.status, 1) << label;
+        }
+    }
 }
 
 // The whole show as a process on the headless host: Escape after ten seconds

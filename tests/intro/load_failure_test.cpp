@@ -10,10 +10,12 @@
 #include <filesystem>
 #include <string>
 
-#include "driver/framework.h"
 #include "driver/intro.h"
 #include "driver/intro_load.h"
-#include "driver/intro_state.h"
+#include "framework/framework.h"
+#include "framework/music.h"
+#include "platform/vesa.h"
+#include "scenes/show_state.h"
 
 namespace {
 
@@ -68,7 +70,37 @@ void start_with_truncated_archive(const std::string& dir) {
     std::exit(4);
 }
 
+// Runs at exit: whether the music was stopped before the program ended.
+void report_music_at_exit() { std::fputs(music_loaded ? "music still loaded\n" : "music stopped\n", stderr); }
+
+// The whole start-up on a card without the VESA extensions: the default
+// display mode cannot be set once everything is loaded.
+void start_without_vesa() {
+    watch_the_exit();
+    std::atexit(report_music_at_exit);
+    if (chdir(data_dir.c_str()) != 0) std::exit(2);
+    setenv("ZL_HOST", "headless", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    VbeCardConfig card = vbe_default_card();
+    card.present = false;
+    vbe_configure(card);
+    char name[] = "zorbalux";
+    char* argv[] = {name, nullptr};
+    intro_main(1, argv);
+    std::exit(4);
+}
+
 }  // namespace
+
+TEST(DisplayFailureDeathTest, MusicStopsAndTheVideoMessageEndsTheProgram) {
+    if (!fs::exists(data_dir + "/zorbalux.rpk") || !fs::exists(data_dir + "/zorbalux.xm"))
+        GTEST_SKIP() << "the default content is not built";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(start_without_vesa(), testing::ExitedWithCode(1),
+                "lOaDer: \\+{20}\n\xFE Forced Exit \\(2\\):  Vesa 2\\.0 interface not found\\. Please select "
+                "another video mode or install a\n VBE 2\\.0 core such as UniVBE or S3VBE\n\n"
+                "(.*\n)?music stopped\n");
+}
 
 TEST(LoadFailureDeathTest, ArchiveDirectoryIsReleasedBeforeTheProgramEnds) {
     if (!fs::exists(data_dir + "/zorbalux.rpk") || !fs::exists(data_dir + "/zorbalux.xm"))

@@ -7,10 +7,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "driver/framework.h"
-#include "driver/keyboard.h"
-#include "driver/music.h"
-#include "driver/music_clock.h"
+#include "framework/framework.h"
+#include "framework/keyboard.h"
+#include "framework/music.h"
+#include "framework/music_clock.h"
 #include "platform/cpu.h"
 #include "platform/host/headless_host.h"
 #include "platform/host/host.h"

@@ -5,7 +5,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <thread>
+
+#include <unistd.h>
 
 #include "platform/host/headless_host.h"
 #include "platform/host/host.h"
@@ -199,7 +202,7 @@ TEST_F(MusicKit, DummyDriverPlaysAndHeardPositionTrailsTheMix) {
 
 TEST(MusicKitDialogue, ChoicesFromTheConsole) {
     struct Case {
-        const char* input;
+        std::string input;
         bool terminal;
         KitOutput output;
         int32_t rate;
@@ -212,6 +215,9 @@ TEST(MusicKitDialogue, ChoicesFromTheConsole) {
         {"7x\n1\n\n", true, KitOutput::silent, 44100},        // a bad answer is asked again
         {"", true, KitOutput::automatic, 44100},             // closed input: defaults
         {"1\n1\n", false, KitOutput::automatic, 44100},      // not a terminal: defaults
+        // A long answer is one answer: 63 x's and a 1 are not a 1.
+        {std::string(63, 'x') + "1\n2\n5\n", true, KitOutput::device, 48000},
+        {std::string(200, ' ') + "1\n" + std::string(100, ' ') + "\n", true, KitOutput::silent, 44100},
     };
     for (const Case& c : cases) {
         MusicKitSetup s;
@@ -231,6 +237,34 @@ TEST(MusicKitDialogue, ChoicesFromTheConsole) {
         else EXPECT_EQ(text_size, 0u);
         std::free(text);
     }
+}
+
+// Without a sound card the audio back end explains each failed step on
+// standard error; neither the console set-up's device search nor the kit's
+// opening of a device lets those lines through. An empty configuration of
+// the back end stands for the missing card on any machine.
+void open_without_a_sound_card(const std::string& config) {
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+    MusicKitSetup s = setup_for(KitOutput::automatic);
+    std::string answers = "2\n\n";
+    FILE* in = fmemopen(answers.data(), answers.size(), "r");
+    FILE* out = std::fopen("/dev/null", "w");
+    if (in == nullptr || out == nullptr) std::exit(2);
+    music_kit_dialogue(in, out, true, &s);
+    if (s.output != KitOutput::device) std::exit(3);
+    const bool opened = music_kit_init(&s);
+    std::exit(opened ? 4 : 0);
+}
+
+TEST(MusicKitWithoutSoundCard, BackEndLinesStayOffStandardError) {
+    const std::string config = testing::TempDir() + "zl_no_cards_" + std::to_string(getpid()) + ".conf";
+    std::FILE* file = std::fopen(config.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(open_without_a_sound_card(config), testing::ExitedWithCode(0), "^$");
+    std::remove(config.c_str());
 }
 
 }  // namespace

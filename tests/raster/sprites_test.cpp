@@ -9,9 +9,9 @@
 #include <set>
 #include <vector>
 
-#include "driver/framework.h"
+#include "framework/framework.h"
+#include "raster/geometry.h"
 #include "raster/sprites.h"
-#include "video/geometry.h"
 
 namespace {
 
@@ -205,11 +205,16 @@ TEST_F(Sprites, SubtractColourAddIsCentredOneColumnRight) {
 
 TEST_F(Sprites, KeyedStepsAndClipsInWholeSourcePixels) {
     // At its own size the keyed sprite steps by exactly one pixel and starts
-    // one pixel in; the sample past the last column or row reads the last.
+    // one pixel in. The sample past a row's last column is the next row's
+    // first pixel; only past the picture's end does it read the last one.
     std::vector<uint16_t> columns = column_coded(width, height);
     columns.resize(columns.size() + width, 0x7FFF);  // a row that must never be read
     sprite_keyed(frame.data(), columns.data(), width / 2, height / 2, width, height, width, height);
-    for (int32_t x = 0; x < width; ++x) EXPECT_EQ(decode(frame[9 * width + x]), std::min(x + 1, width - 1));
+    for (int32_t x = 0; x + 1 < width; ++x) EXPECT_EQ(decode(frame[9 * width + x]), x + 1);
+    EXPECT_EQ(decode(frame[9 * width + width - 1]), 0);
+    EXPECT_EQ(decode(frame[(height - 3) * width + width - 1]), 0);           // source row h - 2
+    EXPECT_EQ(decode(frame[(height - 2) * width + width - 1]), width - 1);   // the last source row
+    EXPECT_EQ(decode(frame[(height - 1) * width + width - 1]), width - 1);
     std::vector<uint16_t> rows = row_coded(width, height);
     rows.resize(rows.size() + width, 0x7FFF);
     sprite_keyed(frame.data(), rows.data(), width / 2, height / 2, width, height, width, height);
@@ -228,6 +233,17 @@ TEST_F(Sprites, KeyedStepsAndClipsInWholeSourcePixels) {
     const int expected_clipped[] = {4, 6, 9};
     for (int k = 0; k < 3; ++k) EXPECT_EQ(decode(frame[width + k]), expected_clipped[k]) << k;
     EXPECT_EQ(frame[width + 3], 0);
+}
+
+TEST_F(Sprites, KeyedReadsTheNextRowAndHoldsOnlyPastThePicture) {
+    // 2 x 2 source drawn at 2 x 4 on an 8 x 8 screen: steps 1 and 0.5.
+    set_geometry(8, 8, 16);
+    const uint16_t source[4] = {0xA000, 0xB000, 0xC000, 0xD000};
+    std::vector<uint16_t> small(64, 0);
+    sprite_keyed(small.data(), source, 4, 4, 2, 4, 2, 2);
+    const uint16_t expected[4][2] = {{0xB000, 0xC000}, {0xD000, 0xD000}, {0xD000, 0xD000}, {0xD000, 0xD000}};
+    for (int r = 0; r < 4; ++r)
+        for (int k = 0; k < 2; ++k) EXPECT_EQ(small[(2 + r) * 8 + 3 + k], expected[r][k]) << r << "," << k;
 }
 
 class SpriteMipsTest : public Sprites {};
@@ -327,6 +343,17 @@ TEST(ResizeBilinear, BlendsWithRoundingAndClampsAtTheEdges) {
     resize_bilinear(tall, column, 1, 2, 1, 3);
     EXPECT_EQ(tall[0], 20 << 11);
     EXPECT_EQ(tall[1], 10 << 11);
+
+    // The right neighbour of a row's last column is the next row's first
+    // pixel; past the picture's end the last row and column are held. 2 x 3
+    // blue rows (0, 0), (0, 0), (30, 10) to 4 x 3: rows 1, 2, 3, columns 0 to 1.5.
+    const uint16_t rows[6] = {0, 0, 0, 0, 30, 10};
+    uint16_t wide[12] = {};
+    resize_bilinear(wide, rows, 4, 3, 2, 3);
+    EXPECT_EQ(wide[3], 15);   // halfway between row 1's last pixel and row 2's first
+    EXPECT_EQ(wide[7], 10);   // row 2's last pixel held
+    EXPECT_EQ(wide[11], 10);  // row 3, past the picture, held on row 2
+    EXPECT_EQ(wide[9], 20);   // between 30 and 10 on the held row
 
     // A uniform picture stays uniform at any size.
     std::vector<uint16_t> uniform(7 * 5, 0xA5B6), big(23 * 17, 0);

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "driver/intro_state.h"
-#include "driver/music_clock.h"
+#include "framework/music_clock.h"
 #include "platform/cpu.h"
 #include "raster/kernels.h"
 #include "raster/pixels.h"
 #include "scene_fixture.h"
 #include "scenes/scenes.h"
+#include "scenes/show_state.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 
 #include <string>
 
-#include "driver/intro_state.h"
-#include "driver/music_clock.h"
+#include "framework/music_clock.h"
 #include "raster/kernels.h"
 #include "raster/pixels.h"
 #include "scene_fixture.h"
 #include "scenes/scene3.h"
 #include "scenes/scenes.h"
+#include "scenes/show_state.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <cstring>
 #include <string>
 
-#include "driver/intro_state.h"
 #include "raster/kernels.h"
 #include "raster/pixels.h"
 #include "scene_fixture.h"
 #include "scenes/random.h"
 #include "scenes/scene1.h"
 #include "scenes/scenes.h"
+#include "scenes/show_state.h"
 
 namespace {
 

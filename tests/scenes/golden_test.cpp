@@ -14,12 +14,12 @@
 #include <string>
 #include <unistd.h>
 
-#include "driver/framework.h"
 #include "driver/intro_load.h"
-#include "driver/intro_state.h"
-#include "driver/music_clock.h"
 #include "driver/sine_table.h"
 #include "formats/archive.h"
+#include "framework/framework.h"
+#include "framework/music_clock.h"
+#include "raster/geometry.h"
 #include "raster/palette.h"
 #include "scenes/closing.h"
 #include "scenes/random.h"
@@ -27,9 +27,9 @@
 #include "scenes/scene3.h"
 #include "scenes/scene4.h"
 #include "scenes/scenes.h"
+#include "scenes/show_state.h"
 #include "tools/lib/png_io.h"
 #include "video/display_modes.h"
-#include "video/geometry.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "driver/intro_state.h"
 #include "scene_fixture.h"
 #include "scenes/lyrics.h"
 #include "scenes/scene4.h"
 #include "scenes/scenes.h"
+#include "scenes/show_state.h"
 
 namespace {
 

@@ -7,12 +7,13 @@
 #include <random>
 #include <vector>
 
-#include "driver/intro_state.h"
+#include "platform/cpu_features.h"
 #include "raster/kernels.h"
 #include "scene_fixture.h"
 #include "scenes/noise.h"
 #include "scenes/noise_forms.h"
 #include "scenes/random.h"
+#include "scenes/show_state.h"
 
 namespace {
 
@@ -126,8 +127,8 @@ TEST(NoiseScreenForms, EveryFormMatchesThePlainInterpolation) {
     };
     std::vector<Named> forms = {{"plain", noise_screen_plain}};
 #if defined(__x86_64__) || defined(__i386__)
-    if (kernel_best_level() == KernelLevel::avx2) forms.push_back({"avx2", noise_screen_avx2});
-    if (noise_screen_avx512_available()) forms.push_back({"avx512", noise_screen_avx512});
+    if (simd_best_level() >= SimdLevel::avx2) forms.push_back({"avx2", noise_screen_avx2});
+    if (simd_has_avx512_vbmi()) forms.push_back({"avx512", noise_screen_avx512});
 #endif
     // Fields of random levels in these ranges (the narrow ones let a form use
     // part of the table: one group of 16 entries, a run across entry 128, the
@@ -171,8 +172,9 @@ TEST(NoiseScreenForms, EveryFormMatchesThePlainInterpolation) {
 // time where the processor has AVX2) give the single-step sequence, whatever
 // the count (whole rounds, tails, both) and wherever it starts.
 TEST(RandomNumbers, BlocksFollowTheSingleSequence) {
-    for (KernelLevel level : {KernelLevel::plain, kernel_best_level()}) {
-        kernel_force_level(level);
+    const SimdLevel before = simd_level();
+    for (SimdLevel level : {SimdLevel::plain, simd_best_level()}) {
+        simd_force_level(level);
         random_restart();
         for (int count : {0, 1, 3, 4, 7, 16, 35, 3120}) {
             const uint32_t start = random_state;
@@ -182,13 +184,13 @@ TEST(RandomNumbers, BlocksFollowTheSingleSequence) {
             random_state = start;
             for (int i = 0; i < count; ++i)
                 ASSERT_EQ(block[i], random_number())
-                    << kernel_level_name(level) << " count " << count << ", " << i;
+                    << simd_level_name(level) << " count " << count << ", " << i;
             EXPECT_EQ(block[count], 0xFFFF) << "only count numbers written";
             EXPECT_EQ(random_state, after) << "the state moves on by count steps";
             random_number();   // start the next count somewhere else
         }
     }
-    kernel_force_level(kernel_best_level());
+    simd_force_level(before);
 }
 
 }  // namespace

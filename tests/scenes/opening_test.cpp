@@ -5,8 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "driver/intro_state.h"
-#include "driver/music_clock.h"
+#include "framework/music_clock.h"
 #include "raster/kernels.h"
 #include "raster/palette.h"
 #include "raster/pixels.h"
@@ -15,6 +14,7 @@
 #include "scenes/random.h"
 #include "scenes/scene1.h"
 #include "scenes/scenes.h"
+#include "scenes/show_state.h"
 
 namespace {
 

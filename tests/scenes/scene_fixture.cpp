@@ -3,19 +3,20 @@
 #include <algorithm>
 #include <cstring>
 
-#include "driver/framework.h"
-#include "driver/intro_state.h"
-#include "driver/music_clock.h"
 #include "driver/sine_table.h"
+#include "framework/framework.h"
+#include "framework/music_clock.h"
 #include "platform/cpu.h"
+#include "raster/geometry.h"
 #include "raster/kernels.h"
 #include "raster/palette.h"
 #include "scenes/random.h"
 #include "scenes/scene1.h"
 #include "scenes/scene3.h"
 #include "scenes/scene4.h"
+#include "scenes/show_state.h"
 #include "video/display_modes.h"
-#include "video/geometry.h"
+#include "tests/lib/simd_forced.h"
 
 uint32_t fake_timer_units = 0;
 bool wait_advances = false;

@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "driver/intro.h"
-#include "driver/intro_state.h"
-#include "driver/music_clock.h"
+#include "framework/music_clock.h"
 #include "platform/cpu.h"
 #include "platform/host/headless_host.h"
 #include "platform/host/host.h"
+#include "raster/geometry.h"
+#include "scenes/show_state.h"
 #include "tests/lib/intro_run.h"
 #include "video/display_modes.h"
-#include "video/geometry.h"
 
 namespace {
 

@@ -1,7 +1,11 @@
 // Set-up and tear-down of the display modes on the emulated hardware.
+#include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "platform/cpu.h"
 #include "platform/hercules.h"
+#include "platform/machine.h"
 #include "video/text_renderer.h"
 #include "video_fixture.h"
 
@@ -211,6 +215,85 @@ TEST_F(VideoTest, XmodeRegistersAndPlanes) {
     EXPECT_EQ(vga_state.crtc[0x14] & 0x40, 0);
     for (int p = 0; p < 4; ++p)
         for (size_t a = 0; a < 0xFFFF; ++a) ASSERT_EQ(vga_state.planes[p][a], 0) << p << ":" << a;
+}
+
+// Listens to the VGA's ports while xmode_setup runs: every access in order,
+// and whether the planes were cleared by the time the CRT controller is
+// reprogrammed. At the map-mask write every plane byte is marked, so that
+// the fill that follows shows which bytes it reaches.
+namespace xmode_trace {
+std::string log;
+PortRead vga_read = nullptr;
+PortWrite vga_write = nullptr;
+bool planes_cleared_but_last = false;
+bool crtc_seen = false;
+
+uint8_t read(uint16_t port) {
+    const uint8_t value = vga_read(port);
+    char text[16];
+    std::snprintf(text, sizeof text, "i%X=%02X ", port, value);
+    log += text;
+    return value;
+}
+
+bool cleared_but_last() {
+    for (const auto& plane : vga_state.planes) {
+        for (size_t a = 0; a + 1 < vga_plane_size; ++a)
+            if (plane[a] != 0) return false;
+        if (plane[vga_plane_size - 1] != 0xAA) return false;
+    }
+    return true;
+}
+
+void write(uint16_t port, uint8_t value) {
+    if (port == 0x3D4 && !crtc_seen) {
+        crtc_seen = true;
+        planes_cleared_but_last = cleared_but_last();
+    }
+    vga_write(port, value);
+    if (port == 0x3C5 && vga_state.sequencer_index == 2)
+        for (auto& plane : vga_state.planes) std::memset(plane, 0xAA, vga_plane_size);
+    char text[16];
+    std::snprintf(text, sizeof text, "o%X=%02X ", port, value);
+    log += text;
+}
+}  // namespace xmode_trace
+
+TEST_F(VideoTest, XmodeSetupWritesThePortsInOrder) {
+    namespace t = xmode_trace;
+    t::vga_read = port_reader(0x3C4);
+    t::vga_write = port_writer(0x3C4);
+    ASSERT_NE(t::vga_read, nullptr);
+    register_ports(0x3C0, 0x3CF, t::read, t::write);
+    register_ports(0x3D4, 0x3D5, t::read, t::write);
+    xmode_setup();
+    register_ports(0x3C0, 0x3CF, t::vga_read, t::vga_write);
+    register_ports(0x3D4, 0x3D5, t::vga_read, t::vga_write);
+
+    // What mode 13h left in the registers read back, and so what each
+    // read-modify-write must store.
+    unsigned seq4 = 0, gc5 = 0, gc6 = 0, crtc9 = 0, crtc14 = 0;
+    ASSERT_EQ(std::sscanf(t::log.c_str(),
+                          "o3C4=04 i3C5=%x o3C4=04 o3C5=%*x o3CE=05 i3CF=%x o3CE=05 o3CF=%*x o3CE=06 i3CF=%x "
+                          "o3CE=06 o3CF=%*x o3C4=02 o3C5=0F o3D4=09 i3D5=%x o3D4=09 o3D5=%*x o3D4=14 i3D5=%x",
+                          &seq4, &gc5, &gc6, &crtc9, &crtc14),
+              5)
+        << t::log;
+    char expected[256];
+    std::snprintf(expected, sizeof expected,
+                  "o3C4=04 i3C5=%02X o3C4=04 o3C5=%02X o3CE=05 i3CF=%02X o3CE=05 o3CF=%02X o3CE=06 i3CF=%02X "
+                  "o3CE=06 o3CF=%02X o3C4=02 o3C5=0F o3D4=09 i3D5=%02X o3D4=09 o3D5=%02X o3D4=14 i3D5=%02X "
+                  "o3D4=14 o3D5=%02X ",
+                  seq4, (seq4 & ~0x08u) | 0x04u, gc5, gc5 & ~0x10u, gc6, gc6 & ~0x02u, crtc9, crtc9 & 0xE0u, crtc14,
+                  crtc14 & ~0x40u);
+    EXPECT_EQ(t::log, expected);
+    EXPECT_TRUE(t::planes_cleared_but_last) << "the fill comes after the map mask and before the CRT controller, "
+                                               "and clears every plane but for its last byte";
+    // Mode 13h's own chain-4, scan doubling and double-word bits, which the
+    // set-up must clear.
+    EXPECT_NE(seq4 & 0x08, 0u);
+    EXPECT_NE(crtc9 & 0x1F, 0u);
+    EXPECT_NE(crtc14 & 0x40, 0u);
 }
 
 TEST_F(VideoTest, DacRamps) {

@@ -1,6 +1,7 @@
 // One test frame through every display mode, checked on the picture the
 // emulated monitor shows against a stored golden PNG per mode. Set
 // ZL_UPDATE_GOLDEN=1 to write the goldens anew (then look at each one).
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -93,7 +94,14 @@ TEST_P(ScanoutGoldenTest, MatchesGolden) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryMode, ScanoutGoldenTest, ::testing::Range(0, 9));
+std::vector<int> every_mode_number() {
+    std::vector<int> numbers;
+    for (int i = 0; i < display_mode_count; ++i) numbers.push_back(display_mode_table[i].number);
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryMode, ScanoutGoldenTest, ::testing::ValuesIn(every_mode_number()));
 
 // In the fake hi-colour modes each screen line carries one channel; any three
 // neighbouring lines together give the frame's colour, within the 5- and

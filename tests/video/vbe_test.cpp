@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/keyboard.h"
+#include "framework/keyboard.h"
 #include "platform/keyboard_controller.h"
 #include "video/vbe.h"
 #include "video/vbe_far.h"

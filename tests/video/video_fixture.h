@@ -5,15 +5,16 @@
 
 #include <vector>
 
-#include "driver/framework.h"
+#include "framework/framework.h"
 #include "platform/bios_video.h"
 #include "platform/dpmi.h"
+#include "platform/machine.h"
 #include "platform/memory.h"
 #include "platform/scanout.h"
 #include "platform/vesa.h"
 #include "platform/vga.h"
+#include "raster/geometry.h"
 #include "video/display_modes.h"
-#include "video/geometry.h"
 
 class VideoTest : public ::testing::Test {
 protected:
@@ -21,10 +22,7 @@ protected:
         framework_config.keyboard_mode = 0;
         framework_config.use_timer = 0;
         framework_init();
-        memory_reset();
-        dpmi_reset();
-        video_hardware_attach();
-        video_hardware_reset();
+        machine_reset();
         video = VideoState{};
         set_geometry(320, 200, 16);
     }

@@ -1,5 +1,6 @@
 #include "tools/forge/content_members.h"
 
+#include "scenes/show_members.h"
 #include "tools/lib/dif_write.h"
 #include "tools/lib/font_recipe.h"
 #include "tools/lib/output_file.h"
@@ -17,12 +18,11 @@ bool ends_with(const std::string& text, const std::string& tail) {
 }  // namespace
 
 const std::vector<std::string>& content_member_names() {
-    static const std::vector<std::string> names = {
-        "mago5.dif",  "novela.dfn", "font22.dfn", "tv.pal",     "misojos3.dif",
-        "logo5.dif",  "iwant1.dif", "iwant2.dif", "iwant3.dif", "iwant4.dif",
-        "what1.dif",  "what2.dif",  "what3.dif",  "what4.dif",  "delfin1.dif",
-        "delfin2.dif",
-    };
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> list;
+        for (int i = 0; i < show_member_count; ++i) list.emplace_back(show_members[i].name);
+        return list;
+    }();
     return names;
 }
 

@@ -11,7 +11,7 @@ struct ContentMember {
     std::vector<uint8_t> bytes;
 };
 
-// The member names in archive order.
+// The member names in archive order: the show's own list (scenes/show_members.h).
 const std::vector<std::string>& content_member_names();
 
 bool build_content_members(const std::string& content_dir, std::vector<ContentMember>* members,

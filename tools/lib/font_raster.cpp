@@ -132,7 +132,10 @@ bool rasterise_font(const FontRasterSettings& settings, DfnFont* font, std::stri
         if (run_start < 0) return;
         if (!missing.empty()) missing += ", ";
         missing += std::to_string(run_start);
-        if (run_end > run_start) missing += "-" + std::to_string(run_end);
+        if (run_end > run_start) {
+            missing += '-';
+            missing += std::to_string(run_end);
+        }
         run_start = -1;
     };
     for (auto [first, last] : settings.ranges) {

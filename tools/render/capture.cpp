@@ -128,7 +128,8 @@ CaptureResult capture_run(const CaptureSettings& settings, const CaptureSinks& s
     // The intro's own modes go through its command line; the others through
     // capture_before_display, on top of the default.
     const int mode = settings.display_mode;
-    const bool own_mode = mode == 0 || mode == 1 || mode == 2 || mode == 3 || mode == 5;
+    const DisplayMode* entry = find_display_mode(static_cast<uint8_t>(mode));
+    const bool own_mode = entry && entry->offered;
     std::string mode_arg = "-m" + std::to_string(own_mode ? mode : 3);
     std::vector<std::string> args = {"zorbalux", mode_arg};
     if (settings.invert) args.push_back("-r");
@@ -137,8 +138,10 @@ CaptureResult capture_run(const CaptureSettings& settings, const CaptureSinks& s
     argv.push_back(nullptr);
 
     capture.running = true;
+    display_mode_override = capture_before_display;
     CaptureResult result;
     result.status = intro_main(static_cast<int>(args.size()), argv.data());
+    display_mode_override = nullptr;
     capture.running = false;
     // The audio of the frames whose interval was still running at the end.
     while (capture.next_audio < capture.next_frame) take_audio();

@@ -29,8 +29,8 @@ struct CaptureSinks {
     bool (*audio)(void* context, int64_t n, const float* stereo, size_t count, std::string* error) = nullptr;
     // Frames done and the virtual time reached, now and then.
     void (*progress)(void* context, int64_t frames, double seconds) = nullptr;
-    // A sink failed: reports and ends the process (never returns).
-    [[noreturn]] void (*fail)(void* context, const std::string& message) = nullptr;
+    // A sink failed: reports and ends the process (must never return).
+    void (*fail)(void* context, const std::string& message) = nullptr;
 };
 
 struct CaptureResult {
@@ -44,7 +44,7 @@ struct CaptureResult {
 // -mN (and -r); other modes are set by capture_before_display.
 CaptureResult capture_run(const CaptureSettings& settings, const CaptureSinks& sinks);
 
-// Called right before the intro sets its display mode: puts the chosen mode
-// in place (modes the intro's command line does not offer) and moves the
-// music to the start order. The display-mode hook of the executable calls it.
+// The display-mode override while the capture runs: right before the intro
+// sets its display mode, puts the chosen mode in place (also those the
+// intro's command line does not offer) and moves the music to the start order.
 void capture_before_display();

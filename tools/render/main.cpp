@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/machine.h"
 #include "tools/lib/tool_cli.h"
 #include "tools/render/capture.h"
 #include "tools/render/console_capture.h"
@@ -95,11 +96,13 @@ bool is_file(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    machine_power_on();
     RenderOptions options;
     std::string error;
     if (!parse_render_options(argc, argv, &options, &error)) return tool_usage_error("zorbalux-render", error);
-    if (options.help || options.version) {
-        if (options.help) std::fputs(render_usage, stdout);
+    if (options.help || options.version || options.list_modes) {
+        if (options.help) std::fputs(render_usage().c_str(), stdout);
+        else if (options.list_modes) std::fputs(render_mode_list().c_str(), stdout);
         else std::printf("%s\n", tool_version_line("zorbalux-render").c_str());
         return 0;
     }

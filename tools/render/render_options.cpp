@@ -1,37 +1,77 @@
 #include "tools/render/render_options.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "tools/lib/text_values.h"
+#include "video/display_modes.h"
 
-const char* const render_usage =
-    "Usage: zorbalux-render [-mN] [-r] [--fps N] [--seconds S] [--start-order N]\n"
-    "                       [--data DIR] (--png DIR | --video FILE) [--wav FILE]\n"
-    "\n"
-    "Runs the show on a virtual clock and records what the monitor and the\n"
-    "speakers would have shown and played, frame by frame.\n"
-    "\n"
-    "  -mN              display mode 0 to 8 (default 3):\n"
-    "                     0 VBE 320x200 hi-colour     5 VBE 320x400 cinemascope\n"
-    "                     1 fake hi-colour interlaced 6 VBE 8-bit monochrome dots\n"
-    "                     2 fake hi-colour            7 Hercules graphics\n"
-    "                     3 VBE 320x400 TV lines      8 no picture\n"
-    "                     4 80x50 colour text\n"
-    "  -r               exchange red and blue, as the intro's -r\n"
-    "  --fps N          frames per second, 1 to 1000 (default 70)\n"
-    "  --seconds S      press Escape after S seconds of show (default: the length\n"
-    "                   of the music); the closing scene is recorded too\n"
-    "  --start-order N  start the music at pattern order N\n"
-    "  --data DIR       where zorbalux.xm and zorbalux.rpk are (default: here)\n"
-    "  --png DIR        one PNG per frame, DIR/frame_000000.png on, at 4:3\n"
-    "  --video FILE     encode with ffmpeg: FFV1 and FLAC in Matroska, or H.264\n"
-    "                   and AAC when FILE ends in .mp4\n"
-    "  --wav FILE       the sound as 16-bit stereo WAV\n"
-    "  --help           this text\n"
-    "  --version        the version\n";
+namespace {
+
+// The display modes by number, with the lowest and highest.
+std::vector<const DisplayMode*> modes_by_number() {
+    std::vector<const DisplayMode*> modes;
+    for (int i = 0; i < display_mode_count; ++i) modes.push_back(&display_mode_table[i]);
+    std::sort(modes.begin(), modes.end(),
+              [](const DisplayMode* a, const DisplayMode* b) { return a->number < b->number; });
+    return modes;
+}
+
+std::string mode_range() {
+    const std::vector<const DisplayMode*> modes = modes_by_number();
+    return std::to_string(modes.front()->number) + " to " + std::to_string(modes.back()->number);
+}
+
+}  // namespace
+
+std::string render_usage() {
+    std::string text =
+        "Usage: zorbalux-render [-mN] [-r] [--fps N] [--seconds S] [--start-order N]\n"
+        "                       [--data DIR] (--png DIR | --video FILE) [--wav FILE]\n"
+        "\n"
+        "Runs the show on a virtual clock and records what the monitor and the\n"
+        "speakers would have shown and played, frame by frame.\n"
+        "\n";
+    text += "  -mN              display mode " + mode_range() + " (default 3):\n";
+    // The modes in two columns, by number down the first column, then the second.
+    const std::vector<const DisplayMode*> modes = modes_by_number();
+    const size_t rows = (modes.size() + 1) / 2;
+    for (size_t row = 0; row < rows; ++row) {
+        std::string left = std::to_string(modes[row]->number) + " " + modes[row]->caption;
+        std::string line = "                     " + left;
+        if (row + rows < modes.size()) {
+            line += std::string(left.size() < 28 ? 28 - left.size() : 1, ' ');
+            line += std::to_string(modes[row + rows]->number) + " " + modes[row + rows]->caption;
+        }
+        text += line + "\n";
+    }
+    text +=
+        "  -r               exchange red and blue, as the intro's -r\n"
+        "  --fps N          frames per second, 1 to 1000 (default 70)\n"
+        "  --seconds S      press Escape after S seconds of show (default: the length\n"
+        "                   of the music); the closing scene is recorded too\n"
+        "  --start-order N  start the music at pattern order N\n"
+        "  --data DIR       where zorbalux.xm and zorbalux.rpk are (default: here)\n"
+        "  --png DIR        one PNG per frame, DIR/frame_000000.png on, at 4:3\n"
+        "  --video FILE     encode with ffmpeg: FFV1 and FLAC in Matroska, or H.264\n"
+        "                   and AAC when FILE ends in .mp4\n"
+        "  --wav FILE       the sound as 16-bit stereo WAV\n"
+        "  --list-modes     the display modes, one \"number caption\" a line\n"
+        "  --help           this text\n"
+        "  --version        the version\n";
+    return text;
+}
+
+std::string render_mode_list() {
+    std::string text;
+    for (const DisplayMode* mode : modes_by_number())
+        text += std::to_string(mode->number) + " " + mode->caption + "\n";
+    return text;
+}
 
 namespace {
 
@@ -75,10 +115,15 @@ bool parse_render_options(int argc, char** argv, RenderOptions* options, std::st
             o.help = true;
         } else if (arg == "--version") {
             o.version = true;
+        } else if (arg == "--list-modes") {
+            o.list_modes = true;
         } else if (arg.size() >= 2 && arg[0] == '-' && (arg[1] == 'm' || arg[1] == 'M') && arg.size() > 2 &&
                    arg[2] != '-') {
-            if (!parse_whole_number(arg.substr(2), 0, 8, &number)) {
-                *error = "display mode must be -m0 to -m8, not " + arg;
+            if (!parse_whole_number(arg.substr(2), 0, 255, &number) ||
+                !find_display_mode(static_cast<uint8_t>(number))) {
+                const std::vector<const DisplayMode*> modes = modes_by_number();
+                *error = "display mode must be -m" + std::to_string(modes.front()->number) + " to -m" +
+                         std::to_string(modes.back()->number) + ", not " + arg;
                 return false;
             }
             o.display_mode = static_cast<int>(number);
@@ -124,7 +169,7 @@ bool parse_render_options(int argc, char** argv, RenderOptions* options, std::st
             return false;
         }
     }
-    if (!o.help && !o.version) {
+    if (!o.help && !o.version && !o.list_modes) {
         if (o.png_dir.empty() == o.video_file.empty()) {
             *error = o.png_dir.empty() ? "give --png DIR or --video FILE" : "give only one of --png and --video";
             return false;

@@ -14,9 +14,13 @@ struct RenderOptions {
     std::string wav_file;
     bool help = false;
     bool version = false;
+    bool list_modes = false;   // --list-modes
 };
 
 // Fills options from argv; false with the reason in error.
 bool parse_render_options(int argc, char** argv, RenderOptions* options, std::string* error);
 
-extern const char* const render_usage;
+// The --help text; its list of display modes is read from the mode table.
+std::string render_usage();
+// The --list-modes text: "number caption" a line, by number.
+std::string render_mode_list();

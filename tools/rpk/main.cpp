@@ -20,7 +20,17 @@ const char usage_text[] =
     "       rpk l ARCHIVE                       list the members\n"
     "       rpk t ARCHIVE                       test: unpack every member, write nothing\n"
     "       rpk x ARCHIVE                       extract every member into the current directory\n"
-    "       rpk --help | --version\n";
+    "                                           (each under its stored path)\n"
+    "       rpk --help | --version\n"
+    "\n"
+    "A list file holds words separated by white space: the first word is a title and\n"
+    "is ignored; then come pairs of a METHOD and a PATTERN. METHOD is a number 0 to 4\n"
+    "as for -m (any other word means 4); PATTERN is a file name or a wildcard pattern\n"
+    "without white space, relative to the current directory. Example:\n"
+    "  content\n"
+    "  4 pics/*.dif\n"
+    "  0 tv.pal\n"
+    "Every pattern must match at least one file. A failed add leaves the archive as it was.\n";
 
 int usage_error(const std::string& message) { return tool_usage_error(tool, message); }
 
@@ -30,11 +40,13 @@ std::string not_expected(const char* arg)
     return std::string(arg[0] == '-' ? "unknown option '" : "unexpected argument '") + arg + "'";
 }
 
-int fail(const char* message)
+// Prints the message, which names what it concerns already or is about subject.
+int fail(const char* message, const char* subject = nullptr)
 {
     std::fflush(stdout);
+    if (subject != nullptr) message = failure_text(subject, message);
     const size_t length = std::strlen(message);
-    std::fprintf(stderr, "%s%s", message, length != 0 && message[length - 1] == '\n' ? "" : "\n");
+    std::fprintf(stderr, "rpk: %.*s\n", static_cast<int>(length != 0 && message[length - 1] == '\n' ? length - 1 : length), message);
     return 1;
 }
 
@@ -68,30 +80,27 @@ int add(int argc, char** argv)
 
 int add_list(const char* list_file, const char* archive)
 {
-    RecordList files;
-    char first_word[128];
-    const char* message = collect_from_list(&files, list_file, first_word, 0);
-    if (message == nullptr && files.head == nullptr) message = msg_no_files;
-    if (message == nullptr) {
-        ArchiveHandle existing;
-        message = archive_open_or_create(archive, &existing, 1, 1);
-        archive_close(&existing);
-    }
-    if (message == nullptr) message = archive_pack_all(archive, &files, 1);
-    collect_release(&files);
+    const char* message = archive_add_list(archive, list_file, 1);
     return message != nullptr ? fail(message) : 0;
 }
 
 int read_back(char command, const char* archive)
 {
     ArchiveHandle directory;
+    archive_errno = 0;
     const char* message = archive_open_or_create(archive, &directory, 0, command != 'l');
-    if (message == nullptr) {
-        if (command == 'l') archive_list(&directory);
-        else message = archive_extract_all(archive, &directory, 1, command == 'x');
+    int status = message != nullptr ? fail(message, archive) : 0;
+    if (message == nullptr && command == 'l') archive_list(&directory);
+    if (message == nullptr && command != 'l') {
+        message = archive_extract_all(archive, &directory, 1, command == 'x');
+        if (message != nullptr) {
+            // The cursor rests on the member that failed.
+            const auto* entry = directory.cursor != nullptr ? static_cast<const ArchiveEntry*>(directory.cursor->data) : nullptr;
+            status = fail(message, entry != nullptr ? entry->full_path : archive);
+        }
     }
     archive_close(&directory);
-    return message != nullptr ? fail(message) : 0;
+    return status;
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
 // Framework core: the configuration record, the memory table, start and exit.
-#include "driver/framework.h"
+#include "framework/framework.h"
 
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/keyboard.h"
-#include "driver/timer.h"
+#include "framework/keyboard.h"
+#include "framework/timer.h"
 
 FrameworkConfig framework_config = {
     1,                  // keyboard_mode: keyboard_handler_pause

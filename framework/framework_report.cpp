@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "driver/framework.h"
-#include "driver/timer.h"
-#include "video/text_modes.h"
+#include "framework/framework.h"
+#include "framework/text_modes.h"
+#include "framework/timer.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Keyboard interrupt handlers on interrupt 9 of the PC.
-#include "driver/keyboard.h"
+#include "framework/keyboard.h"
 
 #include <cstring>
 
-#include "driver/framework.h"
+#include "framework/framework.h"
 #include "platform/cpu.h"
 
 uint8_t last_scan_code = 0;

@@ -1,4 +1,4 @@
-#include "driver/intro_state.h"
+#include "scenes/show_state.h"
 
 uint8_t invert_colours = 0;
 

@@ -1,6 +1,6 @@
 // Colour text modes through the video BIOS: mode 3 as it comes (25 rows), or
 // at 400 scan lines with the ROM 8x14 font (28 rows) or 8x8 font (50 rows).
-#include "video/text_modes.h"
+#include "framework/text_modes.h"
 
 #include "platform/bios_video.h"
 

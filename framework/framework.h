@@ -65,5 +65,3 @@ bool file_exists(const char* path);
 int32_t file_size(const char* path);
 const char* base_name(const char* path);
 
-// The framework's general option parser (the intro does not call it).
-int framework_options(int argc, char** argv);

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "driver/framework.h"
+#include "framework/framework.h"
 
 namespace {
 

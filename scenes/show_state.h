@@ -1,4 +1,4 @@
-// The intro's program-wide state: the option flags, the frames and maps, every
+// The show's program-wide state: the option flags, the frames and maps, every
 // loaded asset, the sine table and the one-shot cue flags. Start-up fills it;
 // the scenes read it.
 #pragma once

@@ -1,8 +1,8 @@
 // Music clock and position poll.
-#include "driver/music_clock.h"
+#include "framework/music_clock.h"
 
-#include "driver/framework.h"
-#include "driver/music.h"
+#include "framework/framework.h"
+#include "framework/music.h"
 
 int32_t clock_offset = 0;
 uint32_t music_order = 0;

@@ -1,6 +1,6 @@
 // Timer interrupt handler on interrupt 8, with the interval timer at divisor
 // 655 (1193182 / 655, about 1821.65 Hz) while it is installed.
-#include "driver/timer.h"
+#include "framework/timer.h"
 
 #include "platform/cpu.h"
 

@@ -1,16 +1,16 @@
 // Binding of the program to the music kit: set-up, module load and sample
 // upload, playback, the kit's timer and the position being heard. Every
 // operation is a no-op unless the configured player is the music kit (1).
-#include "driver/music.h"
+#include "framework/music.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "driver/framework.h"
-#include "driver/keyboard.h"
-#include "driver/music_clock.h"
-#include "driver/timer.h"
+#include "framework/framework.h"
+#include "framework/keyboard.h"
+#include "framework/music_clock.h"
+#include "framework/timer.h"
 #include "platform/cpu.h"
 #include "platform/music_kit.h"
 

@@ -1,4 +1,4 @@
-#include "video/geometry.h"
+#include "raster/geometry.h"
 
 ScreenGeometry geometry{};
 

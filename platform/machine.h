@@ -1,0 +1,20 @@
+// The stand-in PC as a whole: switching it on and resetting it.
+#pragma once
+
+// Attaches every device once, in a fixed order (the VGA, the Hercules card
+// and the monitor; the interrupt controller, the interval timer and the
+// keyboard controller, whose service hooks therefore run before any host's),
+// then puts the machine in its power-on state. Later calls do nothing: the
+// program calls it first thing, test programs before their first test.
+void machine_power_on();
+
+// Power-on state without re-attaching: BIOS handlers on vectors 8 and 9 with
+// interrupts enabled, every device's registers, memory, DPMI blocks, the
+// default VBE card, BIOS text mode 3. Test fixtures call it between tests.
+void machine_reset();
+
+// The video part of each: the VGA, the Hercules card and the monitor
+// attached; memory, DPMI, the Hercules card, the default VBE card and the
+// BIOS's mode 3 at power-on.
+void video_hardware_attach();
+void video_hardware_reset();
