@@ -79,6 +79,10 @@ void draw_noise_screen(uint16_t* target, const uint8_t* field) {
         noise_screen_avx2(target, field, palette_bright, palette_dim);
         return;
     }
+    if (simd_at_least(SimdLevel::sse2)) {
+        noise_screen_sse2(target, field, palette_bright, palette_dim);
+        return;
+    }
 #endif
     noise_screen_plain(target, field, palette_bright, palette_dim);
 }

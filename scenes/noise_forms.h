@@ -9,6 +9,10 @@
 void noise_screen_plain(uint16_t* target, const uint8_t* field, const uint16_t* bright,
                         const uint16_t* dim);
 
+// SSE2 (also taken at the SSSE3 level): only on x86.
+void noise_screen_sse2(uint16_t* target, const uint8_t* field, const uint16_t* bright,
+                       const uint16_t* dim);
+
 // Only where the processor has AVX2.
 void noise_screen_avx2(uint16_t* target, const uint8_t* field, const uint16_t* bright,
                        const uint16_t* dim);

@@ -126,6 +126,7 @@ TEST(NoiseScreenForms, EveryFormMatchesThePlainInterpolation) {
     };
     std::vector<Named> forms = {{"plain", noise_screen_plain}};
 #if defined(__x86_64__) || defined(__i386__)
+    if (simd_best_level() >= SimdLevel::sse2) forms.push_back({"sse2", noise_screen_sse2});
     if (simd_best_level() >= SimdLevel::avx2) forms.push_back({"avx2", noise_screen_avx2});
     if (simd_has_avx512_vbmi()) forms.push_back({"avx512", noise_screen_avx512});
 #endif
