@@ -168,12 +168,13 @@ TEST(NoiseScreenForms, EveryFormMatchesThePlainInterpolation) {
     }
 }
 
-// The block forms of the generator (plain four at a time, and sixteen at a
-// time where the processor has AVX2) give the single-step sequence, whatever
-// the count (whole rounds, tails, both) and wherever it starts.
+// The block forms of the generator (plain four at a time, eight with SSE2,
+// sixteen with AVX2) give the single-step sequence, whatever the count
+// (whole rounds, tails, both) and wherever it starts.
 TEST(RandomNumbers, BlocksFollowTheSingleSequence) {
     const SimdLevel before = simd_level();
-    for (SimdLevel level : {SimdLevel::plain, simd_best_level()}) {
+    for (SimdLevel level : {SimdLevel::plain, SimdLevel::sse2, SimdLevel::avx2}) {
+        if (level > simd_best_level()) continue;
         simd_force_level(level);
         random_restart();
         for (int count : {0, 1, 3, 4, 7, 16, 35, 3120}) {
