@@ -69,25 +69,35 @@ inline void block_levels(BlockLevels* out, const uint8_t* upper) {
     });
 }
 
-// The least and greatest of the 161 cells a block row reads: every level is
-// a weighted mean of them, so it lies between the two.
-inline void block_range(const uint8_t* upper, uint8_t* least, uint8_t* greatest) {
-    __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper)), high = low;
-    for (int32_t c = 16; c < 2 * noise_columns; c += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + c));
+// The least and greatest of count cells (at least 16).
+inline void cell_range(const uint8_t* cells, int32_t count, uint8_t* least, uint8_t* greatest) {
+    __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells)), high = low;
+    int32_t c = 16;
+    for (; c + 16 <= count; c += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + c));
         low = _mm_min_epu8(low, v);
         high = _mm_max_epu8(high, v);
     }
     alignas(16) uint8_t l[16], h[16];
     _mm_store_si128(reinterpret_cast<__m128i*>(l), low);
     _mm_store_si128(reinterpret_cast<__m128i*>(h), high);
-    uint8_t lo = upper[2 * noise_columns], hi = lo;
-    for (int32_t i = 0; i < 16; ++i) {
+    uint8_t lo = l[0], hi = h[0];
+    for (int32_t i = 1; i < 16; ++i) {
         lo = l[i] < lo ? l[i] : lo;
         hi = h[i] > hi ? h[i] : hi;
     }
+    for (; c < count; ++c) {
+        lo = cells[c] < lo ? cells[c] : lo;
+        hi = cells[c] > hi ? cells[c] : hi;
+    }
     *least = lo;
     *greatest = hi;
+}
+
+// The least and greatest of the 161 cells a block row reads: every level is
+// a weighted mean of them, so it lies between the two.
+inline void block_range(const uint8_t* upper, uint8_t* least, uint8_t* greatest) {
+    cell_range(upper, 2 * noise_columns + 1, least, greatest);
 }
 
 // The table groups of 16 entries that hold the levels least to greatest: the
