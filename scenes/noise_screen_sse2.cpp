@@ -60,10 +60,10 @@ void noise_screen_sse2(uint16_t* target, const uint8_t* field, const uint16_t* b
             for (int32_t x = 0; x < frame_width; x += 8) {
                 uint64_t eight;
                 std::memcpy(&eight, level + x, 8);
-                const uint64_t first = uint64_t{table[eight & 0xFFFF]} | uint64_t{table[(eight >> 16) & 0xFFFF]} << 32;
-                const uint64_t second = uint64_t{table[(eight >> 32) & 0xFFFF]} | uint64_t{table[eight >> 48]} << 32;
-                std::memcpy(row + x, &first, 8);
-                std::memcpy(row + x + 4, &second, 8);
+                std::memcpy(row + x, table + (eight & 0xFFFF), 4);
+                std::memcpy(row + x + 2, table + ((eight >> 16) & 0xFFFF), 4);
+                std::memcpy(row + x + 4, table + ((eight >> 32) & 0xFFFF), 4);
+                std::memcpy(row + x + 6, table + (eight >> 48), 4);
             }
         }
     }
