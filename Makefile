@@ -1,4 +1,4 @@
-# Thin wrapper over CMake.  make run | make test | make bench | make fuzz
+# Thin wrapper over CMake.  make run | make test | make bench | make fuzz | make install | make deb
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 SANITIZE ?= 0
@@ -15,7 +15,7 @@ else
   CMAKE_FLAGS += -DZL_WERROR=OFF
 endif
 
-.PHONY: all deps build run test bench fuzz docs clean web web-run web-bench
+.PHONY: all deps build run test bench fuzz docs install deb clean web web-run web-bench
 
 all: build
 
@@ -32,8 +32,19 @@ run: build
 test: build
 	cd $(BUILD) && LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --output-on-failure -j $(JOBS)
 
+# Every benchmark at the best level the processor has; then the scene and
+# present tables again at each level it has (ZL_SIMD forces one; a level the
+# processor lacks prints a line and is skipped).
+SIMD_LEVELS := avx512 avx2 ssse3 sse2 plain
+LEVEL_BENCHES := bench_scenes bench_present
+
 bench: build
-	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b --benchmark_counters_tabular=true || exit 1; done
+	@for b in $(BUILD)/bench/bench_*; do \
+	  case " $(LEVEL_BENCHES) " in *" $${b##*/} "*) continue;; esac; \
+	  echo "== $$b"; $$b --benchmark_counters_tabular=true || exit 1; done
+	@for level in $(SIMD_LEVELS); do for b in $(LEVEL_BENCHES); do \
+	  echo "== $(BUILD)/bench/$$b, ZL_SIMD=$$level"; \
+	  ZL_SIMD=$$level $(BUILD)/bench/$$b --benchmark_counters_tabular=true || exit 1; done; done
 
 fuzz: deps
 	CXX=clang++ CC=clang cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZL_FUZZ=ON
@@ -43,6 +54,18 @@ fuzz: deps
 # The README's pictures of every scene and display mode, made by zorbalux-render.
 docs: build
 	cmake --build $(BUILD) --target docs
+
+# Programs to PREFIX/bin, content to PREFIX/share/zorbalux, manual pages, desktop
+# entry. PREFIX is fixed when the build is configured (default /usr/local);
+# DESTDIR stages the installation under another root.
+PREFIX ?= /usr/local
+install: CMAKE_FLAGS += -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
+
+# A Debian package (installs under /usr) in $(BUILD).
+deb: build
+	cd $(BUILD) && cpack -G DEB
 
 # The show in a web browser: build-web/ holds the page, the wasm and the content.
 web: build

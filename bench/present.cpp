@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "bench/bench_support.h"
 #include "platform/scanout.h"
 #include "raster/geometry.h"
@@ -90,4 +91,4 @@ BENCHMARK(BM_present)
 BENCHMARK(BM_scanout_mode3);
 BENCHMARK(BM_blur_kernel)->ArgName("dual")->Arg(0)->Arg(1);
 
-BENCHMARK_MAIN();
+ZL_BENCH_MAIN()

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "raster/blits.h"
 #include "raster/geometry.h"
 #include "raster/sprites.h"
@@ -165,4 +166,4 @@ BENCHMARK(BM_sprite_add_160_to_240);
 BENCHMARK(BM_sprite_keyed_160_to_240);
 BENCHMARK(BM_sprite_mip_add_100);
 
-BENCHMARK_MAIN();
+ZL_BENCH_MAIN()

@@ -1,4 +1,4 @@
-// Blend kernel speed at each instruction-set level, as a ratio to memcpy of
+// Blend kernel speed at each instruction-set level up to the one in use, as a ratio to memcpy of
 // the bytes the kernel writes, measured in the same run ("x_memcpy"). Row
 // kernels run over a 64000-pixel frame, span kernels over 320-pixel rows
 // (stretched with step 3/4, one to one, and shrunk with steps 1.75 and 3). pixman's ADD of two 320 x 200 r5g6b5
@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "raster/kernels.h"
 #include "raster/kernels_table.h"
 
@@ -139,9 +140,9 @@ struct Level {
 std::vector<Level> bench_levels() {
     std::vector<Level> list{{"reference", &kernel_table_plain}};
 #if defined(__x86_64__) || defined(__i386__)
-    list.push_back({"sse2", &kernel_table_sse2});
-    if (kernel_best_level() >= KernelLevel::ssse3) list.push_back({"ssse3", &kernel_table_ssse3});
-    if (kernel_best_level() == KernelLevel::avx2) list.push_back({"avx2", &kernel_table_avx2});
+    if (simd_at_least(SimdLevel::sse2)) list.push_back({"sse2", &kernel_table_sse2});
+    if (simd_at_least(SimdLevel::ssse3)) list.push_back({"ssse3", &kernel_table_ssse3});
+    if (simd_at_least(SimdLevel::avx2)) list.push_back({"avx2", &kernel_table_avx2});
 #endif
     return list;
 }
@@ -190,8 +191,5 @@ void register_all() {
 
 int main(int argc, char** argv) {
     register_all();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench_main(argc, argv);
 }

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "formats/archive.h"
 #include "formats/packer.h"
 #include "framework/framework.h"
@@ -129,4 +130,4 @@ void BM_rpk_m4_vs_gzip9(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_rpk_m4_vs_gzip9)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+ZL_BENCH_MAIN()

@@ -1,8 +1,9 @@
 // One frame of each scene, drawing plus present_frame in mode 3 on the
 // stand-in card, as a ratio to a memcpy of the 128000 frame bytes run
 // interleaved with it call by call (counter "ratio_to_memcpy"); also the
-// closing scene's steps and the static alone in each of its forms. Pictures
-// and fonts are synthetic ones of the show's sizes.
+// closing scene's steps and the static alone, all at the instruction-set
+// level in use (ZL_SIMD, see bench/bench_main.h). Pictures and fonts are
+// synthetic ones of the show's sizes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "bench/bench_support.h"
 #include "driver/sine_table.h"
 #include "framework/framework.h"
@@ -20,7 +22,6 @@
 #include "raster/palette.h"
 #include "scenes/closing.h"
 #include "scenes/noise.h"
-#include "scenes/noise_forms.h"
 #include "scenes/scenes.h"
 #include "scenes/show_state.h"
 #include "video/display_modes.h"
@@ -99,15 +100,13 @@ Show& show() {
     return s;
 }
 
-// A frame at the order and row; row 40 shows the busiest part of most orders
-// (order 3's pulse, order 10's words), order 4 row 8 a flash and a caption.
-// The third argument 0 keeps the static on its AVX2 form where the processor
-// would take the AVX-512 one (orders 0 to 6 draw the static).
+// A frame at the order and row, at the level in use (ZL_SIMD); row 40 shows
+// the busiest part of most orders (order 3's pulse, order 10's words), order
+// 4 row 8 a flash and a caption.
 void BM_scene_frame(benchmark::State& state) {
     show();
     const uint32_t order = static_cast<uint32_t>(state.range(0));
     const uint32_t row = static_cast<uint32_t>(state.range(1));
-    noise_screen_allow_avx512(state.range(2) != 0);
     clock_set(60);
     Baseline base;
     for (auto _ : state) base.iteration([&] {
@@ -116,7 +115,6 @@ void BM_scene_frame(benchmark::State& state) {
         scene_frame();
     });
     base.report(state);
-    noise_screen_allow_avx512(true);
 }
 
 void BM_closing_step(benchmark::State& state) {
@@ -128,27 +126,14 @@ void BM_closing_step(benchmark::State& state) {
     base.report(state);
 }
 
-// The static alone (make_noise plus the noise screen, no present) in each
-// form the processor has: 0 plain, 1 AVX2, 2 AVX-512. Where a form is
-// missing the benchmark says so and measures nothing.
+// The static alone (make_noise plus the noise screen, no present) at the
+// level in use (ZL_SIMD), as the scenes draw it.
 void BM_noise_screen(benchmark::State& state) {
     show();
-    using Form = void (*)(uint16_t*, const uint8_t*, const uint16_t*, const uint16_t*);
-    Form form = noise_screen_plain;
-#if defined(__x86_64__) || defined(__i386__)
-    if (state.range(0) == 1) form = kernel_best_level() == KernelLevel::avx2 ? noise_screen_avx2 : nullptr;
-    if (state.range(0) == 2) form = noise_screen_avx512_available() ? noise_screen_avx512 : nullptr;
-#else
-    if (state.range(0) != 0) form = nullptr;
-#endif
-    if (!form) {
-        state.SkipWithError("form not available on this processor");
-        return;
-    }
     Baseline base;
     for (auto _ : state) base.iteration([&] {
         make_noise(grid_map_a, grid_map_b, 64);
-        form(work_frame + noise_top_row * 320, grid_map_a - noise_columns, palette_bright, palette_dim);
+        draw_noise_screen(work_frame + noise_top_row * 320, grid_map_a - noise_columns);
     });
     base.report(state);
 }
@@ -156,14 +141,12 @@ void BM_noise_screen(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_memcpy_frame);
-BENCHMARK(BM_noise_screen)->ArgName("form")->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_noise_screen);
 BENCHMARK(BM_scene_frame)
-    ->ArgNames({"order", "row", "avx512"})
-    ->Args({0, 40, 1})->Args({1, 40, 1})->Args({2, 40, 1})->Args({3, 40, 1})->Args({4, 8, 1})
-    ->Args({4, 20, 1})->Args({5, 4, 1})->Args({6, 20, 1})->Args({7, 20, 1})->Args({8, 20, 1})
-    ->Args({9, 10, 1})->Args({10, 60, 1})->Args({11, 60, 1})->Args({12, 40, 1})
-    ->Args({0, 40, 0})->Args({1, 40, 0})->Args({2, 40, 0})->Args({3, 40, 0})->Args({4, 8, 0})
-    ->Args({4, 20, 0})->Args({5, 4, 0})->Args({6, 20, 0});
+    ->ArgNames({"order", "row"})
+    ->Args({0, 40})->Args({1, 40})->Args({2, 40})->Args({3, 40})->Args({4, 8})->Args({4, 20})
+    ->Args({5, 4})->Args({6, 20})->Args({7, 20})->Args({8, 20})->Args({9, 10})->Args({10, 60})
+    ->Args({11, 60})->Args({12, 40});
 BENCHMARK(BM_closing_step)->ArgName("off")->Arg(0)->Arg(96)->Arg(192)->Arg(208)->Arg(400)->Arg(528);
 
-BENCHMARK_MAIN();
+ZL_BENCH_MAIN()

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr const char* module_name = "zorbalux.xm";
 // Each frame block holds 200 rows at the widest geometry a display mode sets
 // (360 pixels, the Hercules mode): the scenes draw fixed row ranges (the static
 // window from row 20, the eyes from row 20 for the clip height) at the
@@ -75,9 +74,9 @@ int intro_main(int argc, char** argv) {
     if (!intro_parse_options(argc, argv)) return 1;
     std::printf("\xFE Try /? at commandline for extended ops!\n");
 
-    if (!file_exists(module_name)) framework_exit("zorbalux.xm not found!");
+    if (!file_exists(intro_module_name)) framework_exit("zorbalux.xm not found!");
     if (!file_exists(intro_archive_name)) framework_exit("zorbalux.rpk not found!");
-    music_start(module_name);
+    music_start(intro_module_name);
     framework_init();
     set_geometry(320, 200, 16);
     build_sine_table(sine_table, 1024, 16, 1.0f);

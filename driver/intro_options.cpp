@@ -18,8 +18,8 @@ void intro_print_help() {
     std::fflush(stdout);
 }
 
-bool intro_parse_options(int argc, char** argv) {
-    bool good = true;
+IntroOptions intro_read_options(int argc, char** argv) {
+    IntroOptions options;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (arg[0] != '-' && arg[0] != '/') break;   // also ends at an empty argument
@@ -27,24 +27,33 @@ bool intro_parse_options(int argc, char** argv) {
         if (letter >= 'A' && letter <= 'Z') letter = static_cast<char>(letter - 'A' + 'a');
         switch (letter) {
         case 'c':
-            manual_sound_setup = 1;
+            options.manual_sound_setup = 1;
             break;
         case 'r':
-            invert_colours = 1;
+            options.invert_colours = 1;
             break;
         case 'm': {
             // atoi-style: white space, one sign, digits; low 8 bits kept.
             uint8_t mode = static_cast<uint8_t>(std::strtol(arg + 2, nullptr, 10));
-            video.display_mode = mode;
+            options.display_mode = mode;
+            options.mode_given = true;
             const DisplayMode* entry = find_display_mode(mode);
-            if (!entry || !entry->offered) good = false;
+            if (!entry || !entry->offered) options.good = false;
             break;
         }
         default:
-            good = false;
+            options.good = false;
             break;
         }
     }
-    if (!good) intro_print_help();
-    return good;
+    return options;
+}
+
+bool intro_parse_options(int argc, char** argv) {
+    const IntroOptions options = intro_read_options(argc, argv);
+    if (options.manual_sound_setup) manual_sound_setup = 1;
+    if (options.invert_colours) invert_colours = 1;
+    if (options.mode_given) video.display_mode = options.display_mode;
+    if (!options.good) intro_print_help();
+    return options.good;
 }

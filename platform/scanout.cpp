@@ -142,8 +142,14 @@ void scan_hercules(ScanoutPicture& p) {
     }
 }
 
-void monitor_hook(ServicePoint) {
-    const double now = host_time_seconds();
+void monitor_hook(ServicePoint where) {
+    double now = host_time_seconds();
+    // A presented frame waits (on the interactive hosts, sleeping) for the
+    // next refresh, which shows it: at most one pass of the program per refresh.
+    if (where == ServicePoint::frame && now < next_refresh) {
+        host_wait_until(next_refresh);
+        now = host_time_seconds();
+    }
     if (now < next_refresh) return;
     next_refresh = now + monitor_refresh_interval;
     monitor_refresh();

@@ -3,6 +3,8 @@
 // the plane's own odd bytes where masked stores are missing).
 #include "platform/vga_even_bytes.h"
 
+#include "framework/cpu_features.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -43,13 +45,9 @@ __attribute__((target("avx2,avx512f,avx512bw,avx512vl"))) void vga_even_bytes_av
 
 VgaEvenBytes vga_even_bytes_best() {
 #if defined(__x86_64__)
-    static const VgaEvenBytes best = [] {
-        __builtin_cpu_init();
-        if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")) return vga_even_bytes_avx512;
-        if (__builtin_cpu_supports("avx2")) return vga_even_bytes_avx2;
-        return vga_even_bytes_plain;
-    }();
-    return best;
+    if (simd_at_least(SimdLevel::avx512)) return vga_even_bytes_avx512;
+    if (simd_at_least(SimdLevel::avx2)) return vga_even_bytes_avx2;
+    return vga_even_bytes_plain;
 #else
     return vga_even_bytes_plain;
 #endif

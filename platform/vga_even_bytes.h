@@ -13,5 +13,5 @@ void vga_even_bytes_avx2(uint8_t* plane, const uint8_t* data, size_t count);    
 void vga_even_bytes_avx512(uint8_t* plane, const uint8_t* data, size_t count);   // needs AVX-512 BW and VL
 #endif
 
-// The widest form this processor runs.
+// The widest form the level in use allows (simd_level()).
 VgaEvenBytes vga_even_bytes_best();

@@ -19,6 +19,8 @@
 #pragma once
 #include <cstdint>
 
+#include "framework/cpu_features.h"
+
 // Row kernels.
 void add_rows(uint16_t* dst, const uint16_t* a, const uint16_t* b, int32_t count);
 void add_colour_pairs(uint16_t colour, int32_t count, const uint16_t* src, uint16_t* dst);
@@ -57,11 +59,5 @@ void span_subtract_colour_add(uint16_t* dst, const uint16_t* src, int32_t count,
 void span_copy8(uint8_t* dst, const uint8_t* src, int32_t count, uint32_t u, uint32_t s);
 void span_copy8_keyed(uint8_t* dst, const uint8_t* src, int32_t count, uint32_t u, uint32_t s);
 
-// The instruction-set level the kernels run at. The best one the processor
-// has is chosen at first use; tests and benchmarks may force a lower one.
-enum class KernelLevel { plain, sse2, ssse3, avx2 };
-KernelLevel kernel_level();
-KernelLevel kernel_best_level();
-// Forces a level (clamped to what the processor has); returns the level now in use.
-KernelLevel kernel_force_level(KernelLevel level);
-const char* kernel_level_name(KernelLevel level);
+// The kernels run at the instruction-set level simd_level() gives
+// (framework/cpu_features.h); above AVX2 they take the AVX2 forms.

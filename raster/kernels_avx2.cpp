@@ -11,6 +11,15 @@ struct V {
     static constexpr int N = 16;
     static R load(const uint16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
     static void store(uint16_t* p, R v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+    // The first 4 or 8 pixels (64 or 128 bits), the rest of the vector 0.
+    static R load4(const uint16_t* p) {
+        return _mm256_zextsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+    }
+    static R load8(const uint16_t* p) {
+        return _mm256_zextsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    }
+    static void store4(uint16_t* p, R v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(v)); }
+    static void store8(uint16_t* p, R v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(v)); }
     static R set16(uint16_t x) { return _mm256_set1_epi16(short(x)); }
     static R set32(uint32_t x) { return _mm256_set1_epi32(int(x)); }
     static R zero() { return _mm256_setzero_si256(); }

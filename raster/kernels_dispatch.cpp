@@ -1,7 +1,5 @@
-// Picks the blend kernels' instruction-set level once and forwards every
-// public kernel through that level's table.
-#include <atomic>
-
+// Forwards every public blend kernel through the table of the
+// instruction-set level in use.
 #include "raster/kernels.h"
 #include "raster/kernels_reference.h"
 #include "raster/kernels_table.h"
@@ -14,71 +12,17 @@ extern const KernelTable kernel_table_plain = {
     span_add_ref, span_add_colour_ref, span_subtract_colour_ref, span_subtract_colour_add_ref,
     span_copy8_ref, span_copy8_keyed_ref};
 
-namespace {
-
-std::atomic<const KernelTable*> active_table{nullptr};
-std::atomic<int> active_level{-1};
-
-const KernelTable& table_of(KernelLevel level) {
+const KernelTable& kernel_table() {
 #if defined(__x86_64__) || defined(__i386__)
-    if (level == KernelLevel::avx2) return kernel_table_avx2;
-    if (level == KernelLevel::ssse3) return kernel_table_ssse3;
-    if (level == KernelLevel::sse2) return kernel_table_sse2;
+    switch (simd_level()) {
+        case SimdLevel::avx512:
+        case SimdLevel::avx2: return kernel_table_avx2;
+        case SimdLevel::ssse3: return kernel_table_ssse3;
+        case SimdLevel::sse2: return kernel_table_sse2;
+        default: break;
+    }
 #endif
     return kernel_table_plain;
-}
-
-KernelLevel install(KernelLevel level) {
-    active_table.store(&table_of(level), std::memory_order_release);
-    active_level.store(int(level), std::memory_order_release);
-    return level;
-}
-
-}  // namespace
-
-KernelLevel kernel_best_level() {
-#if defined(__x86_64__) || defined(__i386__)
-    static const KernelLevel best = [] {
-        __builtin_cpu_init();
-        if (__builtin_cpu_supports("avx2")) return KernelLevel::avx2;
-        if (__builtin_cpu_supports("ssse3")) return KernelLevel::ssse3;
-        if (__builtin_cpu_supports("sse2")) return KernelLevel::sse2;
-        return KernelLevel::plain;
-    }();
-    return best;
-#elif defined(__wasm_simd128__)
-    return KernelLevel::ssse3;   // the SSSE3 forms, built as WebAssembly SIMD
-#else
-    return KernelLevel::plain;
-#endif
-}
-
-KernelLevel kernel_force_level(KernelLevel level) {
-    KernelLevel best = kernel_best_level();
-    return install(int(level) > int(best) ? best : level);
-}
-
-KernelLevel kernel_level() {
-    int level = active_level.load(std::memory_order_acquire);
-    return level < 0 ? install(kernel_best_level()) : KernelLevel(level);
-}
-
-const char* kernel_level_name(KernelLevel level) {
-    switch (level) {
-        case KernelLevel::avx2: return "avx2";
-        case KernelLevel::ssse3: return "ssse3";
-        case KernelLevel::sse2: return "sse2";
-        default: return "plain";
-    }
-}
-
-const KernelTable& kernel_table() {
-    const KernelTable* table = active_table.load(std::memory_order_acquire);
-    if (!table) {
-        install(kernel_best_level());
-        table = active_table.load(std::memory_order_acquire);
-    }
-    return *table;
 }
 
 void add_rows(uint16_t* dst, const uint16_t* a, const uint16_t* b, int32_t count) {

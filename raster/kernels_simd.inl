@@ -11,7 +11,9 @@
 // - GSUB/BSUB: the same multiply turns the borrow flags at bits 5 and 11 into
 //   the bits to clear; the red borrow is an unsigned compare.
 // - GSUB then mask M: per-channel saturating subtracts (see SubtractMasked).
-// The row tails shorter than one vector go to the reference kernels.
+// Rows end on a vector that overlaps the one before; rows shorter than one
+// vector go in parts of 8 and 4 pixels, and only rows of 1 to 3 pixels go to
+// the reference kernels.
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -108,11 +110,43 @@ struct SubtractMasked {
 
 inline int32_t even(int32_t count) { return count & ~1; }
 
-void add_rows_v(uint16_t* dst, const uint16_t* a, const uint16_t* b, int32_t count) {
+// Runs a row kernel whose result at each pixel depends only on the sources'
+// pixels at the same place: op(source vectors) is the vector of results.
+// A row of at least one vector ends on a vector that overlaps the one before
+// it; a shorter one goes in parts of 8 pixels (with 256-bit vectors) and 4,
+// ending on a part of 4 that overlaps the one before. The overlapping last
+// part is computed before anything is stored, so a destination that is one
+// of the sources comes out right. Rows of 1 to 3 pixels go to tail(count),
+// the reference kernel. For the pair kernels count is even, so every part
+// starts on a pair.
+template <class Op, class Tail, class... Src>
+inline void row_apply(uint16_t* dst, int32_t count, Op op, Tail tail, const Src*... src) {
+    if (count <= 0) return;
+    if (count >= N) {
+        const R last = op(V::load(src + count - N)...);
+        int32_t i = 0;
+        for (; i + N <= count; i += N) V::store(dst + i, op(V::load(src + i)...));
+        if (i < count) V::store(dst + count - N, last);
+        return;
+    }
+    if (count < 4) {
+        tail(count);
+        return;
+    }
+    const R last = op(V::load4(src + count - 4)...);
     int32_t i = 0;
-    for (; i + N <= count; i += N)
-        V::store(dst + i, add_fill1e(V::and_(V::load(a + i), k16(kMaskM0)), V::and_(V::load(b + i), k16(kMaskM))));
-    add_rows_ref(dst + i, a + i, b + i, count - i);
+    if (N > 8 && count >= 8) {
+        V::store8(dst, op(V::load8(src)...));
+        i = 8;
+    }
+    for (; i + 4 <= count; i += 4) V::store4(dst + i, op(V::load4(src + i)...));
+    if (i < count) V::store4(dst + count - 4, last);
+}
+
+void add_rows_v(uint16_t* dst, const uint16_t* a, const uint16_t* b, int32_t count) {
+    row_apply(
+        dst, count, [](R x, R y) { return add_fill1e(V::and_(x, k16(kMaskM0)), V::and_(y, k16(kMaskM))); },
+        [&](int32_t n) { add_rows_ref(dst, a, b, n); }, a, b);
 }
 
 void add_colour_pairs_v(uint16_t colour, int32_t count, const uint16_t* src, uint16_t* dst) {
@@ -121,71 +155,67 @@ void add_colour_pairs_v(uint16_t colour, int32_t count, const uint16_t* src, uin
     const R mask = V::set32(0xF7DEF7DF);
     const R cm = V::and_(V::set16(colour), mask);
     const R fill = V::set32(0xFFFEFFFF);
-    int32_t n = even(count), i = 0;
-    for (; i + N <= n; i += N) {
-        R x = V::and_(V::load(src + i), mask);
-        R s = V::add32(x, cm);
-        R red = V::and_(V::adds16(x, cm), k16(0xF800));
-        R low = V::and_(V::mulhi16(V::and_(s, k16(0x0820)), k16(0xFC00)), fill);
-        V::store(dst + i, V::or_(V::or_(s, low), red));
-    }
-    add_colour_pairs_ref(colour, n - i, src + i, dst + i);
+    row_apply(
+        dst, even(count),
+        [&](R p) {
+            R x = V::and_(p, mask);
+            R s = V::add32(x, cm);
+            R red = V::and_(V::adds16(x, cm), k16(0xF800));
+            R low = V::and_(V::mulhi16(V::and_(s, k16(0x0820)), k16(0xFC00)), fill);
+            return V::or_(V::or_(s, low), red);
+        },
+        [&](int32_t n) { add_colour_pairs_ref(colour, n, src, dst); }, src);
 }
 
 void add_colour_row_v(uint16_t colour, int32_t count, const uint16_t* src, uint16_t* dst) {
     const R cm = k16(colour & kMaskM);
-    int32_t i = 0;
-    for (; i + N <= count; i += N) V::store(dst + i, add_fill1e(V::and_(V::load(src + i), k16(kMaskM)), cm));
-    add_colour_row_ref(colour, count - i, src + i, dst + i);
+    row_apply(
+        dst, count, [&](R p) { return add_fill1e(V::and_(p, k16(kMaskM)), cm); },
+        [&](int32_t n) { add_colour_row_ref(colour, n, src, dst); }, src);
 }
 
 void subtract_colour_pairs_v(uint16_t colour, int32_t count, const uint16_t* src, uint16_t* dst) {
     const R cm = k16(colour & kMaskM);
     const R second_blue = V::set32(0xFFFEFFFF);
-    int32_t n = even(count), i = 0;
-    for (; i + N <= n; i += N) V::store(dst + i, V::and_(gsub(V::load(src + i), cm), second_blue));
-    subtract_colour_pairs_ref(colour, n - i, src + i, dst + i);
+    row_apply(
+        dst, even(count), [&](R p) { return V::and_(gsub(p, cm), second_blue); },
+        [&](int32_t n) { subtract_colour_pairs_ref(colour, n, src, dst); }, src);
 }
 
 void subtract_colour_row_v(uint16_t colour, int32_t count, const uint16_t* src, uint16_t* dst) {
     const R cm = k16(colour & kMaskM);
-    int32_t i = 0;
-    for (; i + N <= count; i += N) V::store(dst + i, gsub(V::load(src + i), cm));
-    subtract_colour_row_ref(colour, count - i, src + i, dst + i);
+    row_apply(
+        dst, count, [&](R p) { return gsub(p, cm); },
+        [&](int32_t n) { subtract_colour_row_ref(colour, n, src, dst); }, src);
 }
 
 void subtract_colour_keyed_row_v(uint16_t colour, int32_t count, const uint16_t* src, uint16_t* dst) {
     const R cm = k16(colour & kMaskM), cms = k16((colour & kMaskM) ^ 0x8000);
-    int32_t i = 0;
-    for (; i + N <= count; i += N) {
-        R t = bsub<true>(V::load(src + i), cm, cms);
-        V::store(dst + i, select_zero(t, V::load(dst + i)));
-    }
-    subtract_colour_keyed_row_ref(colour, count - i, src + i, dst + i);
+    const uint16_t* under = dst;
+    row_apply(
+        dst, count, [&](R p, R d) { return select_zero(bsub<true>(p, cm, cms), d); },
+        [&](int32_t n) { subtract_colour_keyed_row_ref(colour, n, src, dst); }, src, under);
 }
 
 void subtract_colours_add_rows_v(uint16_t colour1, uint16_t colour2, int32_t count, const uint16_t* src1,
                                  const uint16_t* src2, uint16_t* dst) {
     const SubtractMasked sub1(colour1), sub2(colour2);
-    int32_t i = 0;
-    for (; i + N <= count; i += N) V::store(dst + i, add_fill1f(sub1(V::load(src1 + i)), sub2(V::load(src2 + i))));
-    subtract_colours_add_rows_ref(colour1, colour2, count - i, src1 + i, src2 + i, dst + i);
+    row_apply(
+        dst, count, [&](R p, R q) { return add_fill1f(sub1(p), sub2(q)); },
+        [&](int32_t n) { subtract_colours_add_rows_ref(colour1, colour2, n, src1, src2, dst); }, src1, src2);
 }
 
 void subtract_colour_add_self_row_v(uint16_t colour, int32_t count, const uint16_t* src, uint16_t* dst) {
     const SubtractMasked sub(colour);
-    int32_t i = 0;
-    for (; i + N <= count; i += N) {
-        R p = V::load(src + i);
-        V::store(dst + i, add_fill1e(sub(p), V::and_(p, k16(kMaskM))));
-    }
-    subtract_colour_add_self_row_ref(colour, count - i, src + i, dst + i);
+    row_apply(
+        dst, count, [&](R p) { return add_fill1e(sub(p), V::and_(p, k16(kMaskM))); },
+        [&](int32_t n) { subtract_colour_add_self_row_ref(colour, n, src, dst); }, src);
 }
 
 void average_565_coarse_v(uint16_t* dst, const uint16_t* a, const uint16_t* b, int32_t count) {
-    int32_t n = even(count), i = 0;
-    for (; i + N <= n; i += N) V::store(dst + i, average_coarse(V::load(a + i), V::load(b + i)));
-    average_565_coarse_ref(dst + i, a + i, b + i, n - i);
+    row_apply(
+        dst, even(count), [](R x, R y) { return average_coarse(x, y); },
+        [&](int32_t n) { average_565_coarse_ref(dst, a, b, n); }, a, b);
 }
 
 void average_565_coarse_dual_v(uint16_t* dst1, uint16_t* dst2, const uint16_t* a, const uint16_t* b,
@@ -200,9 +230,9 @@ void average_565_coarse_dual_v(uint16_t* dst1, uint16_t* dst2, const uint16_t* a
 }
 
 void average_565_v(const uint16_t* a, const uint16_t* b, uint16_t* dst, int32_t count) {
-    int32_t n = even(count), i = 0;
-    for (; i + N <= n; i += N) V::store(dst + i, average(V::load(a + i), V::load(b + i)));
-    average_565_ref(a + i, b + i, dst + i, n - i);
+    row_apply(
+        dst, even(count), [](R x, R y) { return average(x, y); },
+        [&](int32_t n) { average_565_ref(a, b, dst, n); }, a, b);
 }
 
 // In cache-sized chunks: the averages go to destination 1, then the chunk is
@@ -432,8 +462,7 @@ inline bool span_vector(const Pixel* src, int32_t n, uint64_t pos, uint64_t step
     }
 }
 
-// The fallback: the source sampled one pixel at a time into a small buffer,
-// then combined a vector at a time.
+// The fallback: the source sampled one pixel at a time into a small buffer.
 template <class Pixel>
 inline void span_gather(Pixel* out, const Pixel* src, int32_t n, uint64_t& pos, uint64_t step) {
     int32_t k = 0;
@@ -466,17 +495,28 @@ inline void span_apply(Pixel* dst, const Pixel* src, int32_t count, SpanPosition
         });
         if (done) return;
     }
-    alignas(32) Pixel samples[256];
+    // A vector's pixels whose source indices run one by one (as they mostly
+    // do for steps near 1) come with one load; the others are gathered.
+    // Every index steps by at least 1 (steps of 1 or more) or by at most 1
+    // (steps of 1 or less), so the first and last index being per_vector - 1
+    // apart means each steps by exactly 1.
+    alignas(32) Pixel samples[per_vector];
     uint64_t pos = at.pos;
-    for (int32_t done = 0; done < count;) {
-        int32_t n = count - done < 256 ? count - done : 256;
-        span_gather(samples, src, n, pos, at.step);
-        Pixel* d = dst + done;
-        int32_t i = 0;
-        for (; i + per_vector <= n; i += per_vector) V::store(d + i, op(V::load(samples + i), V::load(d + i)));
-        for (; i < n; ++i) d[i] = rule(samples[i], d[i]);
-        done += n;
+    const uint64_t step = at.step, span = uint64_t(per_vector - 1) * step;
+    int32_t i = 0;
+    for (; i + per_vector <= count; i += per_vector) {
+        const uint64_t first = pos >> 16;
+        R p;
+        if (((pos + span) >> 16) - first == uint64_t(per_vector - 1)) {
+            p = V::load(src + first);
+            pos += uint64_t(per_vector) * step;
+        } else {
+            span_gather(samples, src, per_vector, pos, step);
+            p = V::load(samples);
+        }
+        V::store(dst + i, op(p, V::load(dst + i)));
     }
+    for (; i < count; ++i, pos += step) dst[i] = rule(src[uint32_t(pos >> 16)], dst[i]);
 }
 
 inline R masked(R x) { return V::and_(x, k16(kMaskM)); }

@@ -1,5 +1,5 @@
 // One instruction-set level's blend kernels as a table of function pointers;
-// the dispatcher picks a table once and the public kernels call through it.
+// the public kernels call through the table of the level in use.
 #pragma once
 #include <cstdint>
 
@@ -36,5 +36,5 @@ extern const KernelTable kernel_table_ssse3;
 extern const KernelTable kernel_table_avx2;
 #endif
 
-// The table in use (chosen at first use).
+// The table of the level in use.
 const KernelTable& kernel_table();

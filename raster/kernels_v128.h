@@ -19,6 +19,11 @@ struct V {
     static R load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
     static void store(uint16_t* p, R v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
     static void store(uint8_t* p, R v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+    // The first 4 pixels (64 bits), the rest of the vector 0.
+    static R load4(const uint16_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
+    static void store4(uint16_t* p, R v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); }
+    static R load8(const uint16_t* p) { return load(p); }
+    static void store8(uint16_t* p, R v) { store(p, v); }
     static R set8(uint8_t x) { return _mm_set1_epi8(char(x)); }
     static R set16(uint16_t x) { return _mm_set1_epi16(short(x)); }
     static R set32(uint32_t x) { return _mm_set1_epi32(int(x)); }

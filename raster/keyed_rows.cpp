@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "raster/kernels.h"
+#include "framework/cpu_features.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <emmintrin.h>
@@ -60,10 +60,8 @@ void keyed_row16_sse2(uint16_t* destination, const uint16_t* source, int32_t cou
 
 KeyedRow16 keyed_row16_form() {
 #if ZL_KEYED_X86
-    // Every x86 level above plain has SSE2, including any added between sse2 and avx2.
-    const KernelLevel level = kernel_level();
-    if (level == KernelLevel::avx2) return keyed_row16_avx2;
-    if (level != KernelLevel::plain) return keyed_row16_sse2;
+    if (simd_at_least(SimdLevel::avx2)) return keyed_row16_avx2;
+    if (simd_at_least(SimdLevel::sse2)) return keyed_row16_sse2;
 #endif
     return keyed_row16_swar;
 }

@@ -6,7 +6,7 @@
 void keyed_row8(uint8_t* destination, const uint8_t* source, int32_t count);
 void keyed_row32(uint32_t* destination, const uint32_t* source, int32_t count);
 
-// Picks the widest form the blend kernels run at (kernel_level()).
+// Picks the widest form the level in use allows (simd_level()).
 void keyed_row16(uint16_t* destination, const uint16_t* source, int32_t count, uint16_t key);
 
 // The form keyed_row16 would pick now, for callers that draw many rows.

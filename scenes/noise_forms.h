@@ -1,24 +1,23 @@
 // The forms of the noise-screen drawing, with the two colour tables passed
-// in: a plain one for every processor, an AVX2 one and an AVX-512 one.
-// draw_noise_screen follows the blend kernels' instruction-set level and
-// takes the AVX-512 form at the AVX2 level where the processor has it. Each draws 160 rows of
-// 320 pixels from the field, exactly as draw_noise_screen describes.
+// in: a plain one for every processor and one per instruction set.
+// draw_noise_screen takes the widest that the level in use allows
+// (simd_level()). Each draws 160 rows of 320 pixels from the field, exactly
+// as draw_noise_screen describes, and ANDs the pixels of odd columns with
+// odd_mask (0xFFFF, or 0xFFFE for a fade folded into the tables).
 #pragma once
 #include <cstdint>
 
 void noise_screen_plain(uint16_t* target, const uint8_t* field, const uint16_t* bright,
-                        const uint16_t* dim);
+                        const uint16_t* dim, uint16_t odd_mask);
 
-// Only on a processor with AVX2 (kernel_best_level() == avx2).
+// SSE2 (also taken at the SSSE3 level): only on x86.
+void noise_screen_sse2(uint16_t* target, const uint8_t* field, const uint16_t* bright,
+                       const uint16_t* dim, uint16_t odd_mask);
+
+// Only where the processor has AVX2.
 void noise_screen_avx2(uint16_t* target, const uint8_t* field, const uint16_t* bright,
-                       const uint16_t* dim);
+                       const uint16_t* dim, uint16_t odd_mask);
 
-// With AVX-512 (byte permutes); only where noise_screen_avx512_available().
-bool noise_screen_avx512_available();
+// With AVX-512 byte permutes; only where simd_has_avx512_vbmi().
 void noise_screen_avx512(uint16_t* target, const uint8_t* field, const uint16_t* bright,
-                         const uint16_t* dim);
-
-// Lets draw_noise_screen take the AVX-512 form where the processor has it
-// (the default) or keeps it on the AVX2 one, so that tests and benchmarks can
-// run both. Returns whether the AVX-512 form is taken now.
-bool noise_screen_allow_avx512(bool allow);
+                         const uint16_t* dim, uint16_t odd_mask);

@@ -11,7 +11,7 @@
 // divided by 16.
 //
 // The functions carry their instruction-set target themselves; they run only
-// when noise_screen_avx512_available() says so.
+// where simd_has_avx512_vbmi() says so.
 #if defined(__x86_64__) || defined(__i386__)
 // GCC's AVX-512 headers build some results from deliberately undefined
 // vectors, which its own uninitialised-use check reports.
@@ -92,18 +92,9 @@ ZL_AVX512 inline __m512i look_up(const __m512i* part, __m512i levels, __mmask64 
 
 }  // namespace
 
-// Plain code: it runs before anything is known about the processor.
-bool noise_screen_avx512_available() {
-    static const bool available = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-               __builtin_cpu_supports("avx512vbmi");
-    }();
-    return available;
-}
-
 ZL_AVX512 void noise_screen_avx512(uint16_t* target, const uint8_t* field, const uint16_t* bright,
-                                   const uint16_t* dim) {
+                                   const uint16_t* dim, uint16_t odd_mask) {
+    const __m512i odd = _mm512_set1_epi32(static_cast<int>(0xFFFFu | uint32_t{odd_mask} << 16));
     Table tables[2];
     split_table(&tables[0], bright);
     split_table(&tables[1], dim);
@@ -137,8 +128,8 @@ ZL_AVX512 void noise_screen_avx512(uint16_t* target, const uint8_t* field, const
                 const __m512i low = look_up(t.low, levels, upper_half);
                 const __m512i high = look_up(t.high, levels, upper_half);
                 uint16_t* out = target + (4 * i + k) * frame_width + 4 * c;
-                _mm512_storeu_si512(out, _mm512_unpacklo_epi8(low, high));
-                _mm512_storeu_si512(out + 32, _mm512_unpackhi_epi8(low, high));
+                _mm512_storeu_si512(out, _mm512_and_si512(_mm512_unpacklo_epi8(low, high), odd));
+                _mm512_storeu_si512(out + 32, _mm512_and_si512(_mm512_unpackhi_epi8(low, high), odd));
             }
         }
     }

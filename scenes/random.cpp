@@ -1,6 +1,6 @@
 #include "scenes/random.h"
 
-#include "raster/kernels.h"
+#include "framework/cpu_features.h"
 #include "scenes/random_forms.h"
 
 namespace {
@@ -16,9 +16,12 @@ void random_numbers(uint16_t* out, int32_t count) {
     uint32_t s = random_state;
     int32_t i = 0;
 #if defined(__x86_64__) || defined(__i386__)
-    if (kernel_level() == KernelLevel::avx2) {
+    if (simd_at_least(SimdLevel::avx2)) {
         s = random_numbers_avx2(out, count / 16, s);
         i = count / 16 * 16;
+    } else if (simd_at_least(SimdLevel::sse2)) {
+        s = random_numbers_sse2(out, count / 8, s);
+        i = count / 8 * 8;
     }
 #endif
     // Four states from the same one each round: four short multiply chains

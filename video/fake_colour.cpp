@@ -3,6 +3,7 @@
 // into the row's colour.
 #include "video/present.h"
 
+#include "framework/cpu_features.h"
 #include "platform/cpu.h"
 #include "platform/vga.h"
 #include "video/fake_colour_simd.h"
@@ -111,9 +112,9 @@ void fake_colour_planes_sse2(const uint16_t* frame, uint8_t* const planes[4]) {
 
 FakeColourPlanes fake_colour_planes_best() {
 #if defined(__x86_64__)
-    static const FakeColourPlanes best =
-        __builtin_cpu_supports("avx2") ? fake_colour_planes_avx2 : fake_colour_planes_sse2;
-    return best;
+    if (simd_at_least(SimdLevel::avx2)) return fake_colour_planes_avx2;
+    if (simd_at_least(SimdLevel::sse2)) return fake_colour_planes_sse2;
+    return fake_colour_planes_plain;
 #else
     return fake_colour_planes_plain;
 #endif

@@ -1,5 +1,6 @@
 // The mode 7 conversion of a frame into Hercules memory.
 #include "video/hercules_renderer.h"
+#include "framework/cpu_features.h"
 #include "video/hercules_simd.h"
 
 #include <bit>
@@ -118,12 +119,8 @@ void hercules_convert_sse2(const uint16_t* frame, uint8_t* memory) { convert<dot
 
 void hercules_convert(const uint16_t* frame, uint8_t* memory) {
 #if defined(__x86_64__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2)
-        hercules_convert_avx2(frame, memory);
-    else
-        hercules_convert_sse2(frame, memory);
-#else
-    convert<nullptr>(frame, memory);
+    if (simd_at_least(SimdLevel::avx2)) return hercules_convert_avx2(frame, memory);
+    if (simd_at_least(SimdLevel::sse2)) return hercules_convert_sse2(frame, memory);
 #endif
+    convert<nullptr>(frame, memory);
 }

@@ -1,5 +1,5 @@
 // The Hercules conversion's other instruction-set forms (hercules_convert
-// picks the widest); all give the same bytes.
+// picks the widest the level in use allows); all give the same bytes.
 #pragma once
 #include <cstdint>
 

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -18,6 +19,7 @@
 #endif
 #include "platform/keyboard_controller.h"
 #include "platform/machine.h"
+#include "platform/scanout.h"
 
 namespace {
 
@@ -27,6 +29,10 @@ using Clock = std::chrono::steady_clock;
 // time) after the previous one when no frame has been presented in between.
 constexpr double min_event_gap = 1.0 / 35.0;
 
+// A wait point on an interactive host (a loop waiting for time or a key)
+// sleeps this long rather than spinning.
+constexpr double wait_nap = 0.001;
+
 struct HostState {
     bool opened = false;
     bool hook_added = false;
@@ -35,6 +41,7 @@ struct HostState {
     std::deque<std::vector<uint8_t>> events;
     bool frame_since_delivery = true;
     double last_delivery = -1.0;
+    double next_poll = 0.0;   // the window or terminal is polled once per monitor refresh
 };
 
 HostState host;
@@ -86,8 +93,17 @@ void headless_back_end_pump() {
 void headless_back_end_service(ServicePoint where) { headless_service(static_cast<uint8_t>(where)); }
 
 #ifndef __EMSCRIPTEN__
+// Reading the window system or the terminal costs system calls, and service
+// points come thousands of times a second: once per monitor refresh.
+bool poll_due() {
+    const double now = host_time_seconds();
+    if (now < host.next_poll) return false;
+    host.next_poll = now + monitor_refresh_interval;
+    return true;
+}
+
 void window_pump() {
-    sdl_host_pump();
+    if (poll_due()) sdl_host_pump();
     deliver_window_events();
 }
 
@@ -97,7 +113,7 @@ void terminal_close() {
 }
 
 void terminal_pump() {
-    terminal_keys_pump();
+    if (poll_due()) terminal_keys_pump();
     deliver_window_events();
 }
 
@@ -107,6 +123,7 @@ void terminal_pump() {
 void interactive_service(ServicePoint where) {
     if (where == ServicePoint::frame) host.frame_since_delivery = true;
     host_pump_events();
+    if (where == ServicePoint::wait) host_wait_until(host_time_seconds() + wait_nap);
 }
 
 #ifdef __EMSCRIPTEN__
@@ -168,6 +185,7 @@ HostKind host_open() {
     host.events.clear();
     host.frame_since_delivery = true;
     host.last_delivery = -1.0;
+    host.next_poll = 0.0;
 
     const char* forced = std::getenv("ZL_HOST");
     const HostBackEnd* wanted = forced && *forced ? back_end_named(forced) : nullptr;
@@ -221,6 +239,17 @@ double host_time_seconds() {
     host_open();
     if (double (*time)() = back_end(host.kind).time) return time();
     return std::chrono::duration<double>(Clock::now() - host.start).count();
+}
+
+void host_wait_until(double seconds) {
+    host_open();
+    if (host.kind == HostKind::headless) return;
+#ifdef __EMSCRIPTEN__
+    web_host_wait_until(seconds);   // the browser's turn meanwhile
+    return;
+#endif
+    const auto until = host.start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    std::this_thread::sleep_until(until);
 }
 
 void host_pump_events() {

@@ -14,8 +14,13 @@ void host_close();
 // Seconds since the host opened: wall-clock time, or virtual time when headless.
 double host_time_seconds();
 
+// Sleeps until host time reaches seconds on the window and terminal hosts;
+// headless time is virtual and nothing waits.
+void host_wait_until(double seconds);
+
 // Turns pending host input (window keys, terminal keys, scripted keys) into
-// keyboard-controller bytes. Called from the service point.
+// keyboard-controller bytes. Called from the service point; the window or
+// terminal itself is read at most once per monitor refresh.
 void host_pump_events();
 
 // Shows a picture of 0x00RRGGBB pixels at 4:3 (window or terminal); headless

@@ -182,11 +182,14 @@ std::string screenshot_save(const std::string& directory, const uint32_t* pixels
 
 namespace {
 
+std::string shot_directory = ".";
 std::vector<uint32_t> remembered;
 int remembered_width = 0;
 int remembered_height = 0;
 
 }  // namespace
+
+void screenshot_set_directory(const std::string& directory) { shot_directory = directory.empty() ? "." : directory; }
 
 void screenshot_remember(const uint32_t* pixels, int width, int height) {
     if (!pixels || width <= 0 || height <= 0) return;
@@ -198,9 +201,9 @@ void screenshot_remember(const uint32_t* pixels, int width, int height) {
 void screenshot_write_remembered() {
     std::string error;
     std::string path = remembered.empty() ? std::string()
-                                          : screenshot_save(".", remembered.data(), remembered_width,
+                                          : screenshot_save(shot_directory, remembered.data(), remembered_width,
                                                             remembered_height, &error);
     if (remembered.empty()) error = "nothing has been shown yet";
     if (path.empty()) std::fprintf(stderr, "zorbalux: no screenshot: %s\n", error.c_str());
-    else std::fprintf(stderr, "zorbalux: screenshot %s\n", path.substr(2).c_str());
+    else std::fprintf(stderr, "zorbalux: screenshot %s\n", shot_directory == "." ? path.substr(2).c_str() : path.c_str());
 }

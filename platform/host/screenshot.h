@@ -35,6 +35,8 @@ std::string screenshot_save(const std::string& directory, const uint32_t* pixels
                             std::string* error);
 
 // The window's screenshot key: the picture last shown is remembered, and the
-// key writes it into the current directory, with a note on standard error.
+// key writes it into the screenshot directory (the current directory unless
+// set), with a note on standard error.
+void screenshot_set_directory(const std::string& directory);
 void screenshot_remember(const uint32_t* pixels, int width, int height);
 void screenshot_write_remembered();

@@ -1,7 +1,6 @@
 // The web host: pictures go to the page (web/page/page.js draws them at 4:3 in
 // the canvas), keys come from emscripten's html5 key events as PC scan codes,
-// and the service points hand the browser its turn: the frame point waits for
-// the next animation frame, a wait point for a short timeout.
+// and waits sleep in the browser's event loop.
 #include "platform/host/web_host.h"
 
 #include <emscripten.h>
@@ -24,14 +23,12 @@ struct WebHost {
 
 WebHost web;
 
-// A wait point gives the browser a turn at most this often (a wait loop asks
-// many times a millisecond).
-constexpr double wait_turn_ms = 4.0;
+// The browser gets a turn at least this often.
+constexpr double turn_interval_ms = 1000.0 / 60.0;
 
 EM_JS(void, page_show, (const void* rgba, int width, int height), {
     Module.zlPage.show(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
 });
-EM_ASYNC_JS(void, page_next_frame, (), { await Module.zlPage.nextFrame(); });
 EM_JS(void, page_host_closed, (), { Module.zlPage.hostClosed(); });
 
 bool is_alt_enter(const EmscriptenKeyboardEvent* e) {
@@ -84,14 +81,18 @@ void web_host_show(const uint32_t* pixels, int width, int height) {
 double web_host_time() { return (emscripten_get_now() - web.start_ms) / 1000.0; }
 
 void web_host_service(ServicePoint where) {
-    const double now = emscripten_get_now();
-    if (where == ServicePoint::frame) {
-        page_next_frame();
-        web.last_turn_ms = emscripten_get_now();
-    } else if (where == ServicePoint::wait && now - web.last_turn_ms >= wait_turn_ms) {
-        emscripten_sleep(1);
+    // A pass that has not waited for the refresh (the program is behind)
+    // still lets the browser draw and take input.
+    if (where == ServicePoint::frame && emscripten_get_now() - web.last_turn_ms >= turn_interval_ms) {
+        emscripten_sleep(0);
         web.last_turn_ms = emscripten_get_now();
     }
+}
+
+void web_host_wait_until(double seconds) {
+    const double ms = seconds * 1000.0 - (emscripten_get_now() - web.start_ms);
+    emscripten_sleep(ms > 0.0 ? static_cast<unsigned>(ms + 0.5) : 0);
+    web.last_turn_ms = emscripten_get_now();
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void web_host_key(const char* code, int down) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -228,22 +230,28 @@ TEST_F(Reader, ImpossibleSizeFailsBeforeAllocating)
     write_file(path, archive_of({member_bytes("a", "", 0, 0, 0x7FFFFFFFu, {0})}));
     ASSERT_EQ(read_file(path).size(), 72u);
     ASSERT_EQ(archive_open_or_create(path.c_str(), &handle, 0, 0), nullptr);
-    const int32_t peak = block_table.bytes_in_use_max;
-    EXPECT_EQ(load("a"), nullptr);
-    EXPECT_EQ(block_table.bytes_in_use_max, peak);
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    EXPECT_EQ(load("a"), nullptr);   // the intro's loader
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 50 * 1024) << "peak resident kilobytes gained";
 
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const int null_fd = open("/dev/null", O_WRONLY);
-        dup2(null_fd, 1);
-        dup2(null_fd, 2);
-        execl(ZL_BINARY_DIR "/bin/rpk", "rpk", "t", path.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    // A child's peak counts the pages of the process it was forked from, so rpk
+    // runs as a grandchild, started in the background by a shell that ends at
+    // once; this process takes it over as subreaper and reads its own peak.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    std::string shell = "/bin/sh", flag = "-c", script = "\"$0\" t \"$1\" > /dev/null 2>&1 &",
+                program = ZL_BINARY_DIR "/bin/rpk";
+    char* argv[] = {shell.data(), flag.data(), script.data(), program.data(), path.data(), nullptr};
+    pid_t starter = 0;
+    ASSERT_EQ(posix_spawn(&starter, argv[0], nullptr, nullptr, argv, environ), 0);
     int status = 0;
     rusage usage{};
-    ASSERT_EQ(wait4(child, &status, 0, &usage), child);
+    pid_t ended = 0;
+    do ended = wait4(-1, &status, 0, &usage);
+    while (ended == starter);
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+    ASSERT_GT(ended, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_LT(usage.ru_maxrss, 50 * 1024) << "peak resident kilobytes";

@@ -209,13 +209,14 @@ TEST(Capture, FailuresAreClearAndLeaveNoOutput) {
         std::vector<std::string> args;
         std::vector<std::pair<std::string, std::string>> env;
         const char* message;
+        int status;   // 2 for a usage error, 1 for a failure
     };
     const std::vector<Case> cases = {
         {"no ffmpeg", {"--seconds", "0.2", "--video", "old.mkv", "--wav", "new.wav"}, {{"PATH", "/nonexistent"}},
-         "ffmpeg"},
-        {"order past the end", {"--start-order", "200", "--png", "f"}, {}, "--start-order 200"},
-        {"frames already there", {"--seconds", "0.2", "--png", "."}, {}, "already holds captured frames"},
-        {"no such option", {"--colour", "--png", "f"}, {}, "--colour"},
+         "ffmpeg", 1},
+        {"order past the end", {"--start-order", "200", "--png", "f"}, {}, "--start-order 200", 1},
+        {"frames already there", {"--seconds", "0.2", "--png", "."}, {}, "already holds captured frames", 1},
+        {"no such option", {"--colour", "--png", "f"}, {}, "--colour", 2},
     };
     for (const Case& c : cases) {
         const std::string dir = fresh_dir();
@@ -223,7 +224,7 @@ TEST(Capture, FailuresAreClearAndLeaveNoOutput) {
         ASSERT_TRUE(write_file_whole(dir + "/old.mkv", {'o', 'l', 'd'}, &error));
         ASSERT_TRUE(write_file_whole(dir + "/frame_000000.png", {'x'}, &error));
         ToolRun run = render(c.args, dir, c.env);
-        EXPECT_EQ(run.status, 1) << c.what;
+        EXPECT_EQ(run.status, c.status) << c.what;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << ": " << run.err;
         EXPECT_EQ(files_in(dir), (std::vector<std::string>{"frame_000000.png", "old.mkv"})) << c.what;
         EXPECT_EQ(read_bytes(dir + "/old.mkv"), "old") << c.what;

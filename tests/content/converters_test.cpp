@@ -85,20 +85,33 @@ TEST(Converters, RefuseBadInputWithAStatusAndWriteNothing) {
     std::ofstream(dir / "bad.gpl") << "GIMP Palette\n1 2\n";
     std::ofstream(dir / "hot.pal") << std::string(767, '\1') + "\x40";
     const std::string d = dir.string() + "/";
-    const std::string cases[] = {
+    // Inputs that cannot be converted: status 1.
+    const std::string failures[] = {
         tool("difconv") + " " + d + "junk.png " + d + "out.dif",
         tool("difconv") + " " + d + "junk.dif " + d + "out.png",
         tool("difconv") + " " + d + "missing.png " + d + "out.dif",
-        tool("difconv") + " --dither sparkle " + d + "junk.png " + d + "out.dif",
-        tool("difconv") + " --alpha 300 " + d + "junk.png " + d + "out.dif",
-        tool("difconv") + " " + d + "junk.png",
         tool("palconv") + " " + d + "short.pal " + d + "out.png",
         tool("palconv") + " " + d + "hot.pal " + d + "out.png",
         tool("palconv") + " " + d + "bad.gpl " + d + "out.pal",
         tool("palconv") + " " + d + "junk.png " + d + "out.pal",
-        tool("palconv") + " --cell 0 " + d + "short.pal " + d + "out.png",
     };
-    for (const std::string& command : cases) EXPECT_EQ(run(command), 1) << command;
+    for (const std::string& command : failures) EXPECT_EQ(run(command), 1) << command;
+    // Command lines that ask for something the tool does not do: status 2,
+    // options that belong to the other direction included.
+    const std::string usage_errors[] = {
+        tool("difconv") + " --dither sparkle " + d + "junk.png " + d + "out.dif",
+        tool("difconv") + " --alpha 300 " + d + "junk.png " + d + "out.dif",
+        tool("difconv") + " " + d + "junk.png",
+        tool("difconv") + " " + d + "junk.png " + d + "out.png",
+        tool("difconv") + " --keep-black " + d + "junk.png " + d + "out.dif",
+        tool("difconv") + " --dither none " + d + "junk.dif " + d + "out.png",
+        tool("difconv") + " --transparent FF00FF " + d + "junk.dif " + d + "out.png",
+        tool("palconv") + " --cell 0 " + d + "short.pal " + d + "out.png",
+        tool("palconv") + " --cell 4 " + d + "short.pal " + d + "out.gpl",
+        tool("palconv") + " --cell 4 " + d + "bad.gpl " + d + "out.pal",
+        tool("palconv") + " " + d + "short.pal " + d + "out.pal",
+    };
+    for (const std::string& command : usage_errors) EXPECT_EQ(run(command), 2) << command;
     for (const char* out : {"out.dif", "out.png", "out.pal"}) EXPECT_FALSE(fs::exists(dir / out)) << out;
     EXPECT_EQ(run(tool("difconv") + " --help"), 0);
     EXPECT_EQ(run(tool("palconv") + " --help"), 0);
@@ -126,6 +139,14 @@ TEST(Palconv, RecipeSwatchAndGimpPalettesAgree) {
     ASSERT_EQ(g.size(), 768u);
     EXPECT_EQ(std::vector<uint8_t>(g.begin(), g.begin() + 6), (std::vector<uint8_t>{63, 0, 0, 0, 32, 63}));
     EXPECT_EQ(g[6] + g[7] + g[8] + g[767], 0);
+    // A .pal written as a GIMP palette reads back to the same entries, named after the file.
+    ASSERT_EQ(run(tool("palconv") + " " + d + "p.pal " + d + "ramp.gpl"), 0);
+    const std::vector<uint8_t> gpl = read_bytes(dir / "ramp.gpl");
+    const std::string text(gpl.begin(), gpl.end());
+    EXPECT_EQ(text.rfind("GIMP Palette\nName: ramp\n", 0), 0u) << text.substr(0, 40);
+    EXPECT_NE(text.find("\n255 255 255\tIndex 255\n"), std::string::npos);
+    ASSERT_EQ(run(tool("palconv") + " " + d + "ramp.gpl " + d + "r.pal"), 0);
+    EXPECT_EQ(read_bytes(dir / "r.pal"), pal);
     fs::remove_all(dir);
 }
 

@@ -10,13 +10,15 @@ if ! command -v clang++ >/dev/null 2>&1 || ! command -v clang >/dev/null 2>&1; t
 fi
 fuzz_build="$(cd "$build/.." && pwd)/$(basename "$build")-fuzz"
 seconds="${FUZZ_SECONDS:-3}"
+log="$fuzz_build/short_run.log"
+mkdir -p "$fuzz_build" || exit 1
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 4 ] && jobs=4
 
-CXX=clang++ CC=clang cmake -S "$source" -B "$fuzz_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZL_FUZZ=ON >"$fuzz_build.log" 2>&1 ||
-  { cat "$fuzz_build.log"; echo "the fuzz build did not configure"; exit 1; }
-cmake --build "$fuzz_build" -j "$jobs" --target fuzz_targets >"$fuzz_build.log" 2>&1 ||
-  { cat "$fuzz_build.log"; echo "the fuzz targets did not build"; exit 1; }
+CXX=clang++ CC=clang cmake -S "$source" -B "$fuzz_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZL_FUZZ=ON >"$log" 2>&1 ||
+  { cat "$log"; echo "the fuzz build did not configure"; exit 1; }
+cmake --build "$fuzz_build" -j "$jobs" --target fuzz_targets >"$log" 2>&1 ||
+  { cat "$log"; echo "the fuzz targets did not build"; exit 1; }
 
 count=0
 for src in "$source"/fuzz/*.cpp; do

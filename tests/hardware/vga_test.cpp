@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "framework/cpu_features.h"
 #include "platform/bios_video.h"
 #include "platform/cpu.h"
 #include "platform/machine.h"
@@ -178,9 +179,8 @@ TEST(VgaEvenBytes, EveryFormWritesOnlyTheEvenBytes) {
     const Form forms[] = {
         {"plain", vga_even_bytes_plain, true},
 #if defined(__x86_64__)
-        {"avx2", vga_even_bytes_avx2, __builtin_cpu_supports("avx2") != 0},
-        {"avx512", vga_even_bytes_avx512,
-         __builtin_cpu_supports("avx512bw") != 0 && __builtin_cpu_supports("avx512vl") != 0},
+        {"avx2", vga_even_bytes_avx2, simd_best_level() >= SimdLevel::avx2},
+        {"avx512", vga_even_bytes_avx512, simd_best_level() >= SimdLevel::avx512},
 #endif
     };
     uint8_t data[100];

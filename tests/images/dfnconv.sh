@@ -9,7 +9,7 @@ trap 'rm -rf "$WORK"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 "$TOOL" --help > "$WORK/help" || fail "--help exits non-zero"
-grep -q "usage: dfnconv build" "$WORK/help" || fail "--help prints no usage"
+grep -q "Usage: dfnconv build" "$WORK/help" || fail "--help prints no usage"
 
 "$TOOL" 2> "$WORK/err"; [ $? -eq 2 ] || fail "no command: status not 2"
 "$TOOL" build /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$WORK/x.dfn" --size 0 2> /dev/null

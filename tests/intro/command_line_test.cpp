@@ -10,7 +10,8 @@
 
 namespace {
 
-const std::string binary = std::string(ZL_BINARY_DIR) + "/data/zorbalux";
+// The start-up failures need a binary that finds no data anywhere.
+const std::string binary = intro_without_data();
 const std::string data_dir = std::string(ZL_BINARY_DIR) + "/data";
 const std::string fe = "\xFE";
 const std::string hint = fe + " Try /? at commandline for extended ops!\n";
@@ -181,9 +182,42 @@ TEST(WholeRun, EscapeEndsTheShowWithTheFarewell) {
     const char* const modes[] = {"-m3", "-m0", "-m1", "-m2", "-m5"};
     for (const char* mode : modes) {
         ProcessResult r = run_process(binary, {mode}, data_dir, {{"ZL_KEYS", "10:01"}});
+        EXPECT_EQ(r.err, "") << mode;
         EXPECT_EQ(r.out, hint + fe + " WaiTiNg foR thE liTTle lOaDer: " + std::string(20, '+') + "\n" +
                              ".See ya at Vellmar 99!\n")
             << mode;
         EXPECT_EQ(r.status, 0) << mode;
     }
+}
+
+// Started from a directory without the data, the intro plays the data that
+// lies beside the program; without data anywhere, the forced-exit line stays
+// as it is on standard output and standard error tells where it looked.
+TEST(DataSearch, BesideTheProgramOrANoteOfThePlacesLookedIn) {
+    if (!std::filesystem::exists(data_dir + "/zorbalux.rpk") ||
+        !std::filesystem::exists(data_dir + "/zorbalux.xm"))
+        GTEST_SKIP() << "the default content is not built";
+    const std::string elsewhere = make_temp_dir();
+    ProcessResult r = run_process(data_dir + "/zorbalux", {}, elsewhere, {{"ZL_KEYS", "2:01"}});
+    EXPECT_EQ(r.out, hint + fe + " WaiTiNg foR thE liTTle lOaDer: " + std::string(20, '+') + "\n" +
+                         ".See ya at Vellmar 99!\n");
+    EXPECT_EQ(r.status, 0);
+
+    write_file(elsewhere + "/zorbalux.xm", "a module only");
+    r = run_process(binary, {}, elsewhere);
+    EXPECT_EQ(r.out, hint + forced_exit("zorbalux.rpk not found!"));
+    EXPECT_EQ(r.status, 1);
+    const std::string bin_dir = std::filesystem::path(binary).parent_path().string();
+    EXPECT_EQ(r.err.rfind("zorbalux: the show's data (zorbalux.xm and zorbalux.rpk) was looked for in:\n", 0), 0u)
+        << r.err;
+    EXPECT_NE(r.err.find("  " + std::filesystem::canonical(elsewhere).string() +
+                         " (the current directory): missing zorbalux.rpk\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("  " + bin_dir + " (beside the program): missing zorbalux.xm and zorbalux.rpk\n"),
+              std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("/share/zorbalux (the installation's data directory): missing "), std::string::npos) << r.err;
+
+    // A bad command line prints the help block and looks for nothing.
+    r = run_process(binary, {"-x"}, elsewhere);
+    EXPECT_EQ(r.err, "");
+    std::filesystem::remove_all(elsewhere);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,9 +13,12 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
     ProcessResult result;
     int pipe_fd[2];
     if (pipe(pipe_fd) != 0) return result;
+    FILE* err = std::tmpfile();
+    if (!err) return result;
     pid_t pid = fork();
     if (pid == 0) {
         dup2(pipe_fd[1], 1);
+        dup2(fileno(err), 2);
         int null_fd = open("/dev/null", O_RDWR);
         dup2(null_fd, 0);   // no terminal: the sound set-up takes its defaults
         close(pipe_fd[0]);
@@ -38,6 +42,9 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
     int status = 0;
     waitpid(pid, &status, 0);
     if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+    std::rewind(err);
+    while ((n = static_cast<ssize_t>(std::fread(buffer, 1, sizeof buffer, err))) > 0) result.err.append(buffer, n);
+    std::fclose(err);
     return result;
 }
 
@@ -45,6 +52,16 @@ std::string make_temp_dir() {
     char pattern[] = "/tmp/zorbalux_test_XXXXXX";
     const char* dir = mkdtemp(pattern);
     return dir ? dir : "/tmp";
+}
+
+std::string intro_without_data() {
+    static const std::string copy = [] {
+        const std::string dir = make_temp_dir() + "/bin";
+        std::filesystem::create_directory(dir);
+        std::filesystem::copy_file(std::string(ZL_BINARY_DIR) + "/data/zorbalux", dir + "/zorbalux");
+        return dir + "/zorbalux";
+    }();
+    return copy;
 }
 
 void write_file(const std::string& path, const std::string& bytes) {

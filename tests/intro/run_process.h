@@ -7,6 +7,7 @@
 
 struct ProcessResult {
     std::string out;
+    std::string err;
     int status = -1;   // exit status, or -1 when it did not exit normally
 };
 
@@ -16,4 +17,8 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
 
 // A fresh empty directory under the system's temporary folder.
 std::string make_temp_dir();
+
+// A copy of the intro binary alone in a directory of its own, so that no data
+// lies beside it (made once per test program).
+std::string intro_without_data();
 void write_file(const std::string& path, const std::string& bytes);

@@ -6,20 +6,21 @@
 #include <vector>
 
 #include "raster/kernels.h"
+#include "tests/lib/simd_forced.h"
 
 namespace {
 
-class KernelsExact : public ::testing::TestWithParam<KernelLevel> {
+class KernelsExact : public ::testing::TestWithParam<SimdLevel> {
 protected:
-    void SetUp() override { ASSERT_EQ(kernel_force_level(GetParam()), GetParam()); }
-    void TearDown() override { kernel_force_level(kernel_best_level()); }
+    void SetUp() override { ASSERT_EQ(simd_force_level(GetParam()), GetParam()); }
+    void TearDown() override { simd_force_level(before); }
+    const SimdLevel before = simd_level();
 };
 
-std::vector<KernelLevel> levels() {
-    std::vector<KernelLevel> list{KernelLevel::plain};
-    if (kernel_best_level() >= KernelLevel::sse2) list.push_back(KernelLevel::sse2);
-    if (kernel_best_level() >= KernelLevel::ssse3) list.push_back(KernelLevel::ssse3);
-    if (kernel_best_level() >= KernelLevel::avx2) list.push_back(KernelLevel::avx2);
+std::vector<SimdLevel> levels() {
+    std::vector<SimdLevel> list;
+    for (int level = 0; level <= static_cast<int>(simd_best_level()); ++level)
+        list.push_back(static_cast<SimdLevel>(level));
     return list;
 }
 
@@ -185,15 +186,15 @@ TEST_P(KernelsExact, Blur4ReadsUpdatedLeftNeighbour) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, KernelsExact, ::testing::ValuesIn(levels()),
-                         [](const auto& info) { return std::string(kernel_level_name(info.param)); });
+                         [](const auto& info) { return std::string(simd_level_name(info.param)); });
 
 TEST(KernelsDispatch, ForcedLevelIsClampedAndUsed) {
-    KernelLevel best = kernel_best_level();
-    EXPECT_EQ(kernel_force_level(KernelLevel::avx2), best);
-    EXPECT_EQ(kernel_level(), best);
-    EXPECT_EQ(kernel_force_level(KernelLevel::plain), KernelLevel::plain);
-    EXPECT_EQ(kernel_level(), KernelLevel::plain);
-    kernel_force_level(best);
+    const SimdLevel before = simd_level(), best = simd_best_level();
+    EXPECT_EQ(simd_force_level(SimdLevel::avx512), best);
+    EXPECT_EQ(simd_level(), best);
+    EXPECT_EQ(simd_force_level(SimdLevel::plain), SimdLevel::plain);
+    EXPECT_EQ(simd_level(), SimdLevel::plain);
+    simd_force_level(before);
 }
 
 }  // namespace

@@ -15,9 +15,10 @@ struct LevelUnderTest {
 inline std::vector<LevelUnderTest> simd_levels() {
     std::vector<LevelUnderTest> levels;
 #if defined(__x86_64__) || defined(__i386__)
-    levels.push_back({"sse2", &kernel_table_sse2});
-    if (kernel_best_level() >= KernelLevel::ssse3) levels.push_back({"ssse3", &kernel_table_ssse3});
-    if (kernel_best_level() == KernelLevel::avx2) levels.push_back({"avx2", &kernel_table_avx2});
+    const int best = static_cast<int>(simd_best_level());
+    if (best >= static_cast<int>(SimdLevel::sse2)) levels.push_back({"sse2", &kernel_table_sse2});
+    if (best >= static_cast<int>(SimdLevel::ssse3)) levels.push_back({"ssse3", &kernel_table_ssse3});
+    if (best >= static_cast<int>(SimdLevel::avx2)) levels.push_back({"avx2", &kernel_table_avx2});
 #endif
     return levels;
 }

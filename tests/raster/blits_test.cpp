@@ -10,6 +10,7 @@
 #include "raster/geometry.h"
 #include "raster/kernels.h"
 #include "raster/keyed_rows.h"
+#include "tests/lib/simd_forced.h"
 
 namespace {
 
@@ -331,7 +332,7 @@ TEST(KeyedRow16, EveryFormMatchesThePlainRule) {
                                                        {"dispatched", keyed_row16}};
 #if defined(__x86_64__) || defined(__i386__)
     forms.emplace_back("sse2", keyed_row16_sse2);
-    if (kernel_best_level() == KernelLevel::avx2) forms.emplace_back("avx2", keyed_row16_avx2);
+    if (simd_best_level() >= SimdLevel::avx2) forms.emplace_back("avx2", keyed_row16_avx2);
 #endif
     std::mt19937 rng(11);
     for (const uint16_t key : {uint16_t{0x0000}, uint16_t{0x8596}}) {

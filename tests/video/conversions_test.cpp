@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "framework/cpu_features.h"
 #include "video/fake_colour_simd.h"
 #include "video/present.h"
 
@@ -150,7 +151,7 @@ TEST(FakeColourPlanes, EveryFormMatchesTheLines) {
         {"plain", fake_colour_planes_plain, true},
 #if defined(__x86_64__)
         {"sse2", fake_colour_planes_sse2, true},
-        {"avx2", fake_colour_planes_avx2, __builtin_cpu_supports("avx2") != 0},
+        {"avx2", fake_colour_planes_avx2, simd_best_level() >= SimdLevel::avx2},
 #endif
     };
     std::vector<uint16_t> frame = random_frame(64000, 99);

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "framework/cpu_features.h"
 #include "video/hercules_renderer.h"
 #include "video/hercules_simd.h"
 
@@ -93,7 +94,7 @@ TEST(HerculesConvert, EveryFormMatchesTheTwoPassReference) {
         {"plain", hercules_convert_plain, true},
 #if defined(__x86_64__)
         {"sse2", hercules_convert_sse2, true},
-        {"avx2", hercules_convert_avx2, __builtin_cpu_supports("avx2") != 0},
+        {"avx2", hercules_convert_avx2, simd_best_level() >= SimdLevel::avx2},
 #endif
     };
     for (uint32_t seed : {7u, 8u}) {

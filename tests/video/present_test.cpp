@@ -6,6 +6,7 @@
 #include "video/present.h"
 #include "video/text_renderer.h"
 #include "video_fixture.h"
+#include "tests/lib/simd_forced.h"
 
 namespace {
 

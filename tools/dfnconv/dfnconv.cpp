@@ -13,11 +13,14 @@
 #include "tools/lib/output_file.h"
 #include "tools/lib/png_io.h"
 #include "tools/lib/text_values.h"
+#include "tools/lib/tool_cli.h"
 
 namespace {
 
+const char tool[] = "dfnconv";
+
 const char usage_text[] =
-    "usage: dfnconv build FACE OUT.dfn [options]   rasterise a TrueType/OpenType face\n"
+    "Usage: dfnconv build FACE OUT.dfn [options]   rasterise a TrueType/OpenType face\n"
     "       dfnconv recipe RECIPE OUT.dfn          rasterise the font a recipe describes\n"
     "       dfnconv sheet FONT.dfn OUT.png [--columns N]\n"
     "                                              draw every glyph on a PNG sheet\n"
@@ -31,17 +34,22 @@ const char usage_text[] =
     "  --range A-B       byte codes to rasterise, taken as Latin-1; may repeat\n"
     "                    (default 32-126)\n"
     "  --author TEXT     author text, at most 20 bytes\n"
+    "Every code asked must have a character in the face.\n"
+    "\n"
+    "  --help            this text\n"
+    "  --version         the version\n"
     "\n"
     "Glyphs are drawn on black, so they can be added onto a picture.\n";
 
-int usage_error(const std::string& message) {
-    std::fprintf(stderr, "dfnconv: %s\n(try dfnconv --help)\n", message.c_str());
-    return 2;
-}
+int usage_error(const std::string& message) { return tool_usage_error(tool, message); }
 
-int failure(const std::string& message) {
-    std::fprintf(stderr, "dfnconv: %s\n", message.c_str());
-    return 1;
+int failure(const std::string& message) { return tool_failure(tool, message); }
+
+const char* const build_options[] = {"--size", "--height", "--spacing", "--top", "--bottom", "--range", "--author"};
+
+// The message for a word that is not one of the options a command takes.
+std::string not_an_option(const std::string& word) {
+    return (word.rfind("-", 0) == 0 ? "unknown option '" : "unexpected argument '") + word + "'";
 }
 
 int run_build(int count, char** arguments) {
@@ -52,6 +60,8 @@ int run_build(int count, char** arguments) {
     bool ranges_given = false;
     for (int i = 2; i < count; ++i) {
         std::string option = arguments[i];
+        if (std::find(std::begin(build_options), std::end(build_options), option) == std::end(build_options))
+            return usage_error(not_an_option(option));
         if (i + 1 >= count) return usage_error(option + " needs a value");
         const char* value = arguments[++i];
         long number = 0;
@@ -82,8 +92,6 @@ int run_build(int count, char** arguments) {
         } else if (option == "--author") {
             if (std::strlen(value) > 20) return usage_error("--author takes at most 20 bytes");
             settings.author = value;
-        } else {
-            return usage_error("unknown option " + option);
         }
     }
     std::vector<uint8_t> bytes;
@@ -108,8 +116,8 @@ int run_sheet(int count, char** arguments) {
     if (count != 2 && count != 4) return usage_error("sheet needs a font and an output file");
     long columns = 16;
     if (count == 4) {
-        if (std::strcmp(arguments[2], "--columns") != 0 || !parse_whole_number(arguments[3], 1, 256, &columns))
-            return usage_error("sheet takes --columns 1 to 256");
+        if (std::strcmp(arguments[2], "--columns") != 0) return usage_error(not_an_option(arguments[2]));
+        if (!parse_whole_number(arguments[3], 1, 256, &columns)) return usage_error("--columns takes 1 to 256");
     }
     std::vector<uint8_t> bytes;
     std::string error;
@@ -159,12 +167,13 @@ int run_sheet(int count, char** arguments) {
 int main(int argc, char** argv) {
     if (argc < 2) return usage_error("no command given");
     std::string command = argv[1];
-    if (command == "--help" || command == "-h" || command == "help") {
+    if (tool_info_option(tool, command, usage_text)) return 0;
+    if (command == "help") {
         std::fputs(usage_text, stdout);
         return 0;
     }
     if (command == "build") return run_build(argc - 2, argv + 2);
     if (command == "recipe") return run_recipe(argc - 2, argv + 2);
     if (command == "sheet") return run_sheet(argc - 2, argv + 2);
-    return usage_error("unknown command " + command);
+    return usage_error(command.rfind("-", 0) == 0 ? not_an_option(command) : "unknown command '" + command + "'");
 }

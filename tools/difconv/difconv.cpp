@@ -13,30 +13,32 @@
 #include "tools/lib/output_file.h"
 #include "tools/lib/png_io.h"
 #include "tools/lib/text_values.h"
+#include "tools/lib/tool_cli.h"
 #include "tools/lib/file_names.h"
 
 namespace {
 
+const char tool[] = "difconv";
+
 const char help_text[] =
     "Usage: difconv [options] IN.png OUT.dif\n"
     "       difconv [options] IN.dif OUT.png\n"
-    "Converts a PNG picture to a .dif picture (RGB565, 0x0000 = transparent) or back.\n"
+    "Converts a PNG picture to a .dif picture (RGB565, 0x0000 = transparent) or back;\n"
+    "the direction follows the file names' endings.\n"
     "\n"
     "PNG to DIF:\n"
     "  --dither diffusion|ordered|none   how colours are reduced (default diffusion)\n"
-    "  --alpha N          pixels with alpha below N (0..256, default 128) are transparent\n"
+    "  --alpha N          pixels with alpha below N (0 to 256, default 128) are transparent\n"
     "  --transparent RRGGBB   pixels of this colour are transparent too\n"
     "  Transparent pixels become 0x0000; an opaque pixel that would come out as\n"
     "  0x0000 becomes 0x0020, the nearest other colour.\n"
     "DIF to PNG:\n"
     "  --keep-black       write 0x0000 as opaque black instead of transparent\n"
     "\n"
-    "  --help             this text\n";
+    "  --help             this text\n"
+    "  --version          the version\n";
 
-int fail(const std::string& message) {
-    std::fprintf(stderr, "difconv: %s\n", message.c_str());
-    return 1;
-}
+int fail(const std::string& message) { return tool_failure(tool, message); }
 
 }  // namespace
 
@@ -46,6 +48,7 @@ int main(int argc, char** argv) {
     bool have_key = false, keep_black = false;
     uint32_t key = 0;
     std::vector<std::string> files;
+    std::string png_option;   // the first option given that belongs to PNG to DIF
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&](std::string* into) {
@@ -54,38 +57,42 @@ int main(int argc, char** argv) {
             return true;
         };
         std::string v;
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(help_text, stdout);
-            return 0;
-        } else if (arg == "--dither") {
+        if (tool_info_option(tool, arg, help_text)) return 0;
+        if (arg == "--dither") {
             if (!value(&v) || !parse_dither(v, &dither))
-                return fail("--dither takes diffusion, ordered or none");
+                return tool_usage_error(tool, "--dither takes diffusion, ordered or none");
         } else if (arg == "--alpha") {
             long n = 0;
-            if (!value(&v) || !parse_whole_number(v, 0, 256, &n)) return fail("--alpha takes a number 0..256");
+            if (!value(&v) || !parse_whole_number(v, 0, 256, &n))
+                return tool_usage_error(tool, "--alpha takes a number from 0 to 256");
             alpha_cut = int(n);
         } else if (arg == "--transparent") {
             if (!value(&v) || !parse_rgb_hex(v, &key))
-                return fail("--transparent takes a colour RRGGBB");
+                return tool_usage_error(tool, "--transparent takes a colour RRGGBB");
             have_key = true;
         } else if (arg == "--keep-black") {
             keep_black = true;
+            continue;
         } else if (arg.size() > 1 && arg[0] == '-') {
-            std::fputs(help_text, stderr);
-            return fail("unknown option " + arg);
+            return tool_usage_error(tool, "unknown option '" + arg + "'");
         } else {
             files.push_back(arg);
+            continue;
         }
+        if (png_option.empty()) png_option = arg;
     }
-    if (files.size() != 2) {
-        std::fputs(help_text, stderr);
-        return fail("give one input and one output file");
-    }
+    if (files.size() != 2) return tool_usage_error(tool, "give one input and one output file");
     const std::string& in = files[0];
     const std::string& out = files[1];
+    const bool to_dif = has_suffix(in, ".png") && has_suffix(out, ".dif");
+    const bool to_png = has_suffix(in, ".dif") && has_suffix(out, ".png");
+    if (!to_dif && !to_png)
+        return tool_usage_error(tool, "convert IN.png to OUT.dif, or IN.dif to OUT.png (by the file names' endings)");
+    if (to_png && !png_option.empty()) return tool_usage_error(tool, png_option + " applies only to PNG to DIF");
+    if (to_dif && keep_black) return tool_usage_error(tool, "--keep-black applies only to DIF to PNG");
     std::string error;
 
-    if (has_suffix(in, ".png") && has_suffix(out, ".dif")) {
+    if (to_dif) {
         RgbaImage png;
         if (!png_read(in, &png, &error)) return fail(error);
         FloatImage image;
@@ -106,26 +113,23 @@ int main(int argc, char** argv) {
         if (!write_output_file(out, bytes, &error)) return fail(error);
         return 0;
     }
-    if (has_suffix(in, ".dif") && has_suffix(out, ".png")) {
-        std::vector<uint8_t> bytes;
-        if (!read_input_file(in, &bytes, &error)) return fail(error);
-        if (bytes.size() < image_fields_end) return fail(in + ": too short for a .dif picture");
-        if (bytes[image_bytes_per_pixel_at] != 2)
-            return fail(in + ": " + std::to_string(bytes[image_bytes_per_pixel_at]) +
-                        " bytes per pixel; only RGB565 pictures (2) are converted");
-        const ImageRecord* record = image_bind(bytes.data(), bytes.size());
-        if (record == nullptr) return fail(in + ": not a .dif picture, or its pixels lie outside the file");
-        if (record->width == 0 || record->height == 0) return fail(in + ": the picture is empty");
-        if (record->width > png_max_side || record->height > png_max_side)
-            return fail(in + ": picture of " + std::to_string(record->width) + " x " +
-                        std::to_string(record->height) + " is too large");
-        RgbaImage png = rgba_from_565(record->pixels, record->width, record->height);
-        if (!keep_black)
-            for (size_t i = 0; i < size_t(record->width) * record->height; ++i)
-                if (record->pixels[i] == 0) png.pixels[i * 4 + 3] = 0;
-        image_release(bytes.data());
-        if (!png_write(out, png, &error)) return fail(error);
-        return 0;
-    }
-    return fail("convert IN.png to OUT.dif, or IN.dif to OUT.png (by the file names' endings)");
+    std::vector<uint8_t> bytes;
+    if (!read_input_file(in, &bytes, &error)) return fail(error);
+    if (bytes.size() < image_fields_end) return fail(in + ": too short for a .dif picture");
+    if (bytes[image_bytes_per_pixel_at] != 2)
+        return fail(in + ": " + std::to_string(bytes[image_bytes_per_pixel_at]) +
+                    " bytes per pixel; only RGB565 pictures (2) are converted");
+    const ImageRecord* record = image_bind(bytes.data(), bytes.size());
+    if (record == nullptr) return fail(in + ": not a .dif picture, or its pixels lie outside the file");
+    if (record->width == 0 || record->height == 0) return fail(in + ": the picture is empty");
+    if (record->width > png_max_side || record->height > png_max_side)
+        return fail(in + ": picture of " + std::to_string(record->width) + " x " +
+                    std::to_string(record->height) + " is too large");
+    RgbaImage png = rgba_from_565(record->pixels, record->width, record->height);
+    if (!keep_black)
+        for (size_t i = 0; i < size_t(record->width) * record->height; ++i)
+            if (record->pixels[i] == 0) png.pixels[i * 4 + 3] = 0;
+    image_release(bytes.data());
+    if (!png_write(out, png, &error)) return fail(error);
+    return 0;
 }

@@ -83,6 +83,14 @@ uint32_t gradient(const FontRasterSettings& settings, int row, int height) {
     return colour;
 }
 
+// A pixel's coverage through the edge levels.
+uint32_t edge_level(const FontRasterSettings& settings, uint32_t cover) {
+    if (cover <= settings.edge_low) return 0;
+    if (cover >= settings.edge_high) return 255;
+    return ((cover - settings.edge_low) * 255 + (settings.edge_high - settings.edge_low) / 2) /
+           (settings.edge_high - settings.edge_low);
+}
+
 }  // namespace
 
 bool rasterise_font(const FontRasterSettings& settings, DfnFont* font, std::string* error) {
@@ -96,6 +104,11 @@ bool rasterise_font(const FontRasterSettings& settings, DfnFont* font, std::stri
                      " is not within 0-255";
             return false;
         }
+    }
+    if (settings.edge_low >= settings.edge_high) {
+        *error = "edge levels " + std::to_string(settings.edge_low) + " and " +
+                 std::to_string(settings.edge_high) + ": the first must be below the second";
+        return false;
     }
     if (settings.author.size() > 20) {
         *error = "author \"" + settings.author + "\" is longer than 20 bytes";
@@ -124,16 +137,42 @@ bool rasterise_font(const FontRasterSettings& settings, DfnFont* font, std::stri
     }
 
     std::vector<Ink> inks(256);
+    std::vector<bool> asked(256);
     int above = 0, below = 0;   // rows the ink reaches above and below the baseline
+    std::string missing;        // asked codes the face has no character for, as ranges
+    int missing_count = 0, run_start = -1, run_end = -2;
+    auto end_run = [&] {
+        if (run_start < 0) return;
+        if (!missing.empty()) missing += ", ";
+        missing += std::to_string(run_start);
+        if (run_end > run_start) {
+            missing += '-';
+            missing += std::to_string(run_end);
+        }
+        run_start = -1;
+    };
     for (auto [first, last] : settings.ranges) {
         for (int code = first; code <= last; ++code) {
-            if (inks[code].present) continue;
+            if (asked[code]) continue;
+            asked[code] = true;
             if (!render_character(ft.face, code, &inks[code], error)) return false;
+            if (!inks[code].present) {
+                if (code != run_end + 1) end_run();
+                if (run_start < 0) run_start = code;
+                run_end = code;
+                ++missing_count;
+            }
             if (inks[code].present && inks[code].rows > 0) {
                 above = std::max(above, inks[code].top);
                 below = std::max(below, inks[code].rows - inks[code].top);
             }
         }
+    }
+    end_run();
+    if (missing_count > 0) {
+        *error = settings.face_path + " has no character for " + std::to_string(missing_count) +
+                 " of the codes asked (" + missing + "); leave them out of the ranges";
+        return false;
     }
     int needed = above + below;
     int height = settings.height != 0 ? settings.height : needed;
@@ -171,7 +210,7 @@ bool rasterise_font(const FontRasterSettings& settings, DfnFont* font, std::stri
             int y = baseline - ink.top + row;
             uint32_t colour = row_colour[y];
             for (int column = 0; column < ink.width; ++column) {
-                uint32_t cover = ink.coverage[size_t(row) * ink.width + column];
+                uint32_t cover = edge_level(settings, ink.coverage[size_t(row) * ink.width + column]);
                 if (cover == 0) continue;
                 uint32_t r = (channel(colour, 16) * cover + 127) / 255;
                 uint32_t g = (channel(colour, 8) * cover + 127) / 255;

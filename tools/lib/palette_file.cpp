@@ -1,5 +1,6 @@
 #include "tools/lib/palette_file.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -161,6 +162,19 @@ bool palette_check(const std::vector<uint8_t>& pal, const std::string& source_na
     return true;
 }
 
+uint8_t level_8_of_6(uint8_t v) { return uint8_t((v & 63) << 2 | (v & 63) >> 4); }
+
+std::string palette_to_gimp(const std::vector<uint8_t>& pal, const std::string& name) {
+    std::string text = "GIMP Palette\nName: " + name + "\nColumns: 16\n#\n";
+    char line[32];
+    for (size_t entry = 0; entry < palette_bytes / 3; ++entry) {
+        std::snprintf(line, sizeof line, "%3d %3d %3d\tIndex %zu\n", level_8_of_6(pal[entry * 3]),
+                      level_8_of_6(pal[entry * 3 + 1]), level_8_of_6(pal[entry * 3 + 2]), entry);
+        text += line;
+    }
+    return text;
+}
+
 RgbaImage palette_swatch(const std::vector<uint8_t>& pal, uint32_t cell) {
     RgbaImage image;
     image.width = image.height = 16 * cell;
@@ -169,10 +183,7 @@ RgbaImage palette_swatch(const std::vector<uint8_t>& pal, uint32_t cell) {
         for (uint32_t x = 0; x < image.width; ++x) {
             const size_t entry = size_t(y / cell) * 16 + x / cell;
             uint8_t* q = &image.pixels[(size_t(y) * image.width + x) * 4];
-            for (int c = 0; c < 3; ++c) {
-                const int v = pal[entry * 3 + c] & 63;
-                q[c] = uint8_t(v << 2 | v >> 4);
-            }
+            for (int c = 0; c < 3; ++c) q[c] = level_8_of_6(pal[entry * 3 + c]);
             q[3] = 255;
         }
     return image;

@@ -29,5 +29,9 @@ bool palette_from_png(const RgbaImage& image, const std::string& source_name,
 // Checks a loaded .pal file: 768 bytes, every level 0..63.
 bool palette_check(const std::vector<uint8_t>& pal, const std::string& source_name,
                    std::string* error);
+// The 8-bit level of a 6-bit one (the top bits repeated below: 63 -> 255).
+uint8_t level_8_of_6(uint8_t v);
+// A GIMP palette of the 256 entries at 8 bits, 16 columns, named name.
+std::string palette_to_gimp(const std::vector<uint8_t>& pal, const std::string& name);
 // 16 x 16 cells of cell x cell pixels, entry i at column i % 16, row i / 16.
 RgbaImage palette_swatch(const std::vector<uint8_t>& pal, uint32_t cell);

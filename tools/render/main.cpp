@@ -13,6 +13,7 @@
 
 #include "platform/console.h"
 #include "platform/machine.h"
+#include "tools/lib/tool_cli.h"
 #include "tools/render/capture.h"
 #include "tools/render/console_capture.h"
 #include "tools/render/ffmpeg_sink.h"
@@ -98,16 +99,11 @@ int main(int argc, char** argv) {
     machine_power_on();
     RenderOptions options;
     std::string error;
-    if (!parse_render_options(argc, argv, &options, &error)) {
-        std::fprintf(stderr, "zorbalux-render: %s\n(zorbalux-render --help shows the options)\n", error.c_str());
-        return 1;
-    }
-    if (options.help) {
-        std::fputs(render_usage().c_str(), stdout);
-        return 0;
-    }
-    if (options.list_modes) {
-        std::fputs(render_mode_list().c_str(), stdout);
+    if (!parse_render_options(argc, argv, &options, &error)) return tool_usage_error("zorbalux-render", error);
+    if (options.help || options.version || options.list_modes) {
+        if (options.help) std::fputs(render_usage().c_str(), stdout);
+        else if (options.list_modes) std::fputs(render_mode_list().c_str(), stdout);
+        else std::printf("%s\n", tool_version_line("zorbalux-render").c_str());
         return 0;
     }
     outputs_install_cleanup();

@@ -30,7 +30,7 @@ std::string mode_range() {
 
 std::string render_usage() {
     std::string text =
-        "usage: zorbalux-render [-mN] [-r] [--fps N] [--seconds S] [--start-order N]\n"
+        "Usage: zorbalux-render [-mN] [-r] [--fps N] [--seconds S] [--start-order N]\n"
         "                       [--data DIR] (--png DIR | --video FILE) [--wav FILE]\n"
         "\n"
         "Runs the show on a virtual clock and records what the monitor and the\n"
@@ -61,7 +61,8 @@ std::string render_usage() {
         "                   and AAC when FILE ends in .mp4\n"
         "  --wav FILE       the sound as 16-bit stereo WAV\n"
         "  --list-modes     the display modes, one \"number caption\" a line\n"
-        "  --help           this text\n";
+        "  --help           this text\n"
+        "  --version        the version\n";
     return text;
 }
 
@@ -114,6 +115,8 @@ bool parse_render_options(int argc, char** argv, RenderOptions* options, std::st
             o.help = true;
         } else if (arg == "--list-modes") {
             o.list_modes = true;
+        } else if (arg == "--version") {
+            o.version = true;
         } else if (arg.size() >= 2 && arg[0] == '-' && (arg[1] == 'm' || arg[1] == 'M') && arg.size() > 2 &&
                    arg[2] != '-') {
             if (!parse_whole_number(arg.substr(2), 0, 255, &number) ||
@@ -162,11 +165,11 @@ bool parse_render_options(int argc, char** argv, RenderOptions* options, std::st
             }
             *target = value;
         } else {
-            *error = "unknown argument '" + arg + "'";
+            *error = (arg.rfind("-", 0) == 0 ? "unknown option '" : "unexpected argument '") + arg + "'";
             return false;
         }
     }
-    if (!o.help && !o.list_modes) {
+    if (!o.help && !o.list_modes && !o.version) {
         if (o.png_dir.empty() == o.video_file.empty()) {
             *error = o.png_dir.empty() ? "give --png DIR or --video FILE" : "give only one of --png and --video";
             return false;

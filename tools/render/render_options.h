@@ -14,6 +14,7 @@ struct RenderOptions {
     std::string wav_file;
     bool help = false;
     bool list_modes = false;   // --list-modes
+    bool version = false;
 };
 
 // Fills options from argv; false with the reason in error.

@@ -1,12 +1,16 @@
 // rpk: adds files to an archive, lists it, tests it or extracts it.
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "formats/archive.h"
 #include "formats/packer.h"
+#include "tools/lib/tool_cli.h"
 
 namespace {
+
+const char tool[] = "rpk";
 
 const char usage_text[] =
     "Usage: rpk a ARCHIVE [-mN] [-s] PATTERN...  add the files each pattern matches\n"
@@ -17,6 +21,7 @@ const char usage_text[] =
     "       rpk t ARCHIVE                       test: unpack every member, write nothing\n"
     "       rpk x ARCHIVE                       extract every member into the current directory\n"
     "                                           (each under its stored path)\n"
+    "       rpk --help | --version\n"
     "\n"
     "A list file holds words separated by white space: the first word is a title and\n"
     "is ignored; then come pairs of a METHOD and a PATTERN. METHOD is a number 0 to 4\n"
@@ -27,10 +32,12 @@ const char usage_text[] =
     "  0 tv.pal\n"
     "Every pattern must match at least one file. A failed add leaves the archive as it was.\n";
 
-int usage(FILE* to, int status)
+int usage_error(const std::string& message) { return tool_usage_error(tool, message); }
+
+// The message for an argument that is not what the command takes.
+std::string not_expected(const char* arg)
 {
-    std::fputs(usage_text, to);
-    return status;
+    return std::string(arg[0] == '-' ? "unknown option '" : "unexpected argument '") + arg + "'";
 }
 
 // Prints the message, which names what it concerns already or is about subject.
@@ -55,17 +62,18 @@ int add(int argc, char** argv)
         if (options && std::strcmp(arg, "--") == 0) {
             options = false;
         } else if (options && (arg[0] == '-' || arg[0] == '/') && (arg[1] == 'm' || arg[1] == 'M')) {
-            if (arg[2] < '0' || arg[2] > '4' || arg[3] != 0) return usage(stderr, 1);
+            if (arg[2] < '0' || arg[2] > '4' || arg[3] != 0)
+                return usage_error(std::string("the method of '") + arg + "' must be -m0 to -m4");
             method = arg[2] - '0';
         } else if (options && (arg[0] == '-' || arg[0] == '/') && (arg[1] == 's' || arg[1] == 'S') && arg[2] == 0) {
             recurse = 1;
         } else if (options && arg[0] == '-') {
-            return usage(stderr, 1);
+            return usage_error(not_expected(arg));
         } else {
             patterns.push_back(arg);
         }
     }
-    if (patterns.empty()) return usage(stderr, 1);
+    if (patterns.empty()) return usage_error("a needs at least one pattern");
     const char* message = archive_add_files(archive, patterns.data(), static_cast<int>(patterns.size()), recurse, method, 1);
     return message != nullptr ? fail(message) : 0;
 }
@@ -86,6 +94,7 @@ int read_back(char command, const char* archive)
     if (message == nullptr && command != 'l') {
         message = archive_extract_all(archive, &directory, 1, command == 'x');
         if (message != nullptr) {
+            std::printf("\n");   // ends the progress line the failed member left open
             // The cursor rests on the member that failed.
             const auto* entry = directory.cursor != nullptr ? static_cast<const ArchiveEntry*>(directory.cursor->data) : nullptr;
             status = fail(message, entry != nullptr ? entry->full_path : archive);
@@ -99,19 +108,17 @@ int read_back(char command, const char* archive)
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) return usage(stdout, 0);
-    if (argc >= 2 && argv[1][0] == '@' && argv[1][1] != 0) {
-        if (argc != 3) return usage(stderr, 1);
+    if (argc < 2) return usage_error("no command given");
+    const std::string command = argv[1];
+    if (tool_info_option(tool, command, usage_text)) return 0;
+    if (command.size() > 1 && command[0] == '@') {
+        if (argc != 3) return usage_error("@LISTFILE takes one archive");
         return add_list(argv[1] + 1, argv[2]);
     }
-    if (argc < 3 || std::strlen(argv[1]) != 1) return usage(stderr, 1);
-    switch (argv[1][0]) {
-    case 'a': case 'A':
-        return argc >= 4 ? add(argc, argv) : usage(stderr, 1);
-    case 'l': case 'L': case 't': case 'T': case 'x': case 'X':
-        if (argc != 3) return usage(stderr, 1);
-        return read_back(static_cast<char>(argv[1][0] | 0x20), argv[2]);
-    default:
-        return usage(stderr, 1);
-    }
+    if (command.size() != 1 || std::strchr("aAlLtTxX", command[0]) == nullptr)
+        return usage_error(command[0] == '-' ? not_expected(argv[1]) : "unknown command '" + command + "'");
+    if (argc < 3) return usage_error(command + " needs an archive");
+    if (command[0] == 'a' || command[0] == 'A') return argc >= 4 ? add(argc, argv) : usage_error("a needs at least one pattern");
+    if (argc != 3) return usage_error(not_expected(argv[3]));
+    return read_back(static_cast<char>(command[0] | 0x20), argv[2]);
 }

@@ -68,10 +68,6 @@ page.show = (rgba, width, height) => {
   page.frames += 1;
   page.lastFrameAt = performance.now();
 };
-page.nextFrame = () => new Promise((resolve) => {
-  // Hidden tabs get no animation frames: a timeout keeps the show going.
-  if (document.hidden) setTimeout(resolve, 14); else requestAnimationFrame(() => resolve());
-});
 page.hostClosed = showConsole;
 page.ended = (status) => {
   if (page.status === null) page.status = status;
