@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bench/bench_main.h"
-#include "driver/framework.h"
+#include "framework/framework.h"
 #include "formats/archive.h"
 #include "formats/codecs.h"
 
