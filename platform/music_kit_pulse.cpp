@@ -68,6 +68,7 @@ void on_write(pa_stream* stream, size_t bytes, void*) {
         pulse.written += frames;
         bytes -= size < bytes ? size : bytes;
     }
+    if (pa_operation* op = pa_stream_update_timing_info(stream, nullptr, nullptr)) pa_operation_unref(op);
 }
 
 // Waits on the loop (locked) until done() holds, the context or stream fails,
@@ -139,7 +140,7 @@ bool connect_stream(const char* device, int32_t rate, int32_t latency_frames) {
     attr.prebuf = static_cast<uint32_t>(-1);
     attr.minreq = static_cast<uint32_t>(-1);
     attr.fragsize = static_cast<uint32_t>(-1);
-    auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
+    auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_NOT_MONOTONIC |
                                                 PA_STREAM_ADJUST_LATENCY);
     if (pa_stream_connect_playback(pulse.stream, sink.empty() ? nullptr : sink.c_str(), &attr, flags,
                                    nullptr, nullptr) < 0)

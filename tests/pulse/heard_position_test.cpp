@@ -1,0 +1,200 @@
+// The music kit through a PulseAudio server of the test's own, at server
+// latencies of 20, 100 and 200 ms: the moments at which the kit reports each
+// new row as heard, against the moments the null sink played that row's first
+// frame. Which frame was played when comes from the sink's monitor, recorded
+// with timestamps on the kit's clock and aligned by cross-correlation with the
+// kit's own offline render of the same music.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "correlate.h"
+#include "monitor_recorder.h"
+#include "platform/host/host.h"
+#include "platform/music_kit.h"
+#include "pulse_server.h"
+
+namespace {
+
+const int headless_env = (setenv("ZL_HOST", "headless", 1), unsetenv("SDL_AUDIODRIVER"), 0);
+
+constexpr int32_t rate = 44100;
+constexpr double play_seconds = 3.0;
+
+double steady_seconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+std::vector<uint8_t> intro_music() {
+    std::ifstream in(std::string(ZL_BINARY_DIR) + "/data/zorbalux.xm", std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+uint32_t linear_row(uint32_t order, uint32_t row) { return order * 256 + row; }
+
+// The kit's offline render of the music's first seconds: the sound (mono) and
+// the stream frame at which each row is first reported.
+struct Reference {
+    std::vector<float> mono;
+    std::map<uint32_t, int64_t> row_start;
+};
+
+Reference offline_reference(const std::vector<uint8_t>& music, double seconds) {
+    Reference ref;
+    MusicKitSetup s;
+    music_kit_defaults(&s);
+    s.output = KitOutput::offline;
+    s.mixing_rate = rate;
+    if (!music_kit_init(&s) || !music_kit_load(music.data(), music.size()) || !music_kit_upload()) return ref;
+    music_kit_play();
+    constexpr size_t chunk = 64;
+    float stereo[chunk * 2];
+    for (int64_t frame = 0; frame < static_cast<int64_t>(seconds * rate); frame += chunk) {
+        music_kit_render(stereo, chunk);
+        for (size_t i = 0; i < chunk; ++i) ref.mono.push_back(stereo[2 * i] + stereo[2 * i + 1]);
+        uint32_t order = 0, row = 0;
+        music_kit_rendered_position(&order, &row);
+        ref.row_start.emplace(linear_row(order, row), frame);
+    }
+    music_kit_shutdown();
+    return ref;
+}
+
+struct Transition {
+    double before, after;   // the polls on either side of the change
+    uint32_t row;           // linear row reported from then on
+};
+
+class PulseHeardPosition : public ::testing::TestWithParam<int> {
+protected:
+    static void SetUpTestSuite() {
+        program = find_pulseaudio();
+        if (program.empty()) return;
+        started = pulse_server_start(program, &server);
+        setenv("PULSE_SERVER", server.address.c_str(), 1);
+        setenv("PULSE_COOKIE", (server.folder + "/client-cookie").c_str(), 1);
+        if (started) recording = recorder_start(pulse_test_monitor, 10, &recorder_error);
+        // An idle null sink has rendered up to two seconds ahead; once the
+        // recorder's short latency has taken over, it renders in short blocks.
+        if (recording) std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+    }
+    static void TearDownTestSuite() {
+        recorder_stop();
+        pulse_server_stop(&server);
+    }
+    void SetUp() override {
+        if (program.empty())
+            GTEST_SKIP() << "PulseAudio is not installed (scripts/deps.sh installs it): sound-server check skipped";
+        ASSERT_TRUE(started) << "the test's own PulseAudio server did not start:\n" << server.log;
+        ASSERT_TRUE(recording) << "no recording of the null sink's monitor: " << recorder_error;
+        ASSERT_EQ(host_open(), HostKind::headless);
+    }
+    void TearDown() override { music_kit_shutdown(); }
+
+    static std::string program;
+    static bool started;
+    static bool recording;
+    static std::string recorder_error;
+    static PulseServer server;
+};
+
+std::string PulseHeardPosition::program;
+bool PulseHeardPosition::started = false;
+bool PulseHeardPosition::recording = false;
+std::string PulseHeardPosition::recorder_error;
+PulseServer PulseHeardPosition::server;
+
+TEST_P(PulseHeardPosition, ReportedRowsMatchTheRecordedSoundWithinTenMilliseconds) {
+    const int server_latency_ms = GetParam();
+    const std::vector<uint8_t> music = intro_music();
+    ASSERT_GT(music.size(), 1000u) << "the intro's music is built into build/data";
+
+    recorder_take();   // from here on
+
+    // The server latency as users set it, for the kit's stream only.
+    setenv("PULSE_LATENCY_MSEC", std::to_string(server_latency_ms).c_str(), 1);
+    MusicKitSetup s;
+    music_kit_defaults(&s);
+    s.output = KitOutput::device;
+    s.mixing_rate = rate;
+    s.offset_ms = 0;
+    bool opened = music_kit_init(&s);
+    unsetenv("PULSE_LATENCY_MSEC");
+    ASSERT_TRUE(opened);
+    char line[160];
+    music_kit_describe_latency(line, sizeof line);
+    ASSERT_NE(std::string(line).find("PulseAudio"), std::string::npos) << line;
+    ASSERT_TRUE(music_kit_load(music.data(), music.size()));
+    ASSERT_TRUE(music_kit_upload());
+
+    std::vector<Transition> transitions;
+    int64_t least_latency = INT64_MAX, most_latency = INT64_MIN;
+    music_kit_play();
+    const double start = steady_seconds();
+    double last_poll = start;
+    uint32_t shown = linear_row(0, 0);
+    for (int poll = 0; steady_seconds() < start + play_seconds; ++poll) {
+        uint32_t order = 0, row = 0;
+        music_kit_position(&order, &row);
+        const double now = steady_seconds();
+        if (linear_row(order, row) != shown) {
+            shown = linear_row(order, row);
+            transitions.push_back({last_poll, now, shown});
+        }
+        last_poll = now;
+        if (poll % 50 == 0) {
+            int64_t latency = music_kit_latency_frames();
+            least_latency = std::min(least_latency, latency);
+            most_latency = std::max(most_latency, latency);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    music_kit_shutdown();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Recording recording = recorder_take();
+
+    Reference ref = offline_reference(music, play_seconds + 0.5);
+    ASSERT_FALSE(ref.mono.empty());
+    ASSERT_GT(recording.stamps.size(), 50u);
+    const Alignment alignment = align(recording.mono, ref.mono);
+    EXPECT_GT(alignment.match, 0.9) << "the monitor recorded the kit's music";
+    const double origin = recording_origin(recording) + static_cast<double>(alignment.lag) / rate;
+
+    // Reported minus heard, for each row reported.
+    std::vector<double> errors_ms;
+    for (const Transition& t : transitions) {
+        auto found = ref.row_start.find(t.row);
+        ASSERT_NE(found, ref.row_start.end()) << "row " << t.row << " is not in the offline render";
+        const double heard = origin + static_cast<double>(found->second) / rate;
+        errors_ms.push_back(((t.before + t.after) / 2 - heard) * 1000.0);
+    }
+    ASSERT_GE(errors_ms.size(), 20u) << "rows of three seconds of music";
+    std::vector<double> sorted = errors_ms;
+    std::sort(sorted.begin(), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    std::printf("server latency %d ms: kit latency %.1f to %.1f ms; reported minus heard over %zu rows: "
+                "median %+.1f ms, from %+.1f to %+.1f ms\n",
+                server_latency_ms, least_latency * 1000.0 / rate, most_latency * 1000.0 / rate, sorted.size(),
+                median, sorted.front(), sorted.back());
+    EXPECT_GE(least_latency * 1000.0 / rate, server_latency_ms * 0.5) << "the server's latency setting took hold";
+    EXPECT_LE(std::fabs(median), 10.0);
+    for (size_t i = 0; i < errors_ms.size(); ++i)
+        EXPECT_LE(std::fabs(errors_ms[i]), 10.0) << "row " << transitions[i].row % 256 << " of order "
+                                                 << transitions[i].row / 256;
+}
+
+INSTANTIATE_TEST_SUITE_P(ServerLatency, PulseHeardPosition, ::testing::Values(20, 100, 200),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::to_string(info.param) + "ms";
+                         });
+
+}  // namespace
