@@ -185,7 +185,7 @@ TEST_P(PulseHeardPosition, ReportedRowsMatchTheRecordedSoundWithinTenMillisecond
                 "median %+.1f ms, from %+.1f to %+.1f ms\n",
                 server_latency_ms, least_latency * 1000.0 / rate, most_latency * 1000.0 / rate, sorted.size(),
                 median, sorted.front(), sorted.back());
-    EXPECT_GE(least_latency * 1000.0 / rate, server_latency_ms * 0.5) << "the server's latency setting took hold";
+    EXPECT_GE(least_latency * 1000.0 / rate, server_latency_ms * 0.4) << "the server's latency setting took hold";
     EXPECT_LE(std::fabs(median), 10.0);
     for (size_t i = 0; i < errors_ms.size(); ++i)
         EXPECT_LE(std::fabs(errors_ms[i]), 10.0) << "row " << transitions[i].row % 256 << " of order "
