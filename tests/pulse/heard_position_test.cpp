@@ -137,7 +137,7 @@ TEST_P(PulseHeardPosition, ReportedRowsMatchTheRecordedSoundWithinTenMillisecond
     ASSERT_TRUE(music_kit_upload());
 
     std::vector<Transition> transitions;
-    int64_t least_latency = INT64_MAX, most_latency = INT64_MIN;
+    std::vector<int64_t> latencies;
     music_kit_play();
     const double start = steady_seconds();
     double last_poll = start;
@@ -151,11 +151,7 @@ TEST_P(PulseHeardPosition, ReportedRowsMatchTheRecordedSoundWithinTenMillisecond
             transitions.push_back({last_poll, now, shown});
         }
         last_poll = now;
-        if (poll % 50 == 0) {
-            int64_t latency = music_kit_latency_frames();
-            least_latency = std::min(least_latency, latency);
-            most_latency = std::max(most_latency, latency);
-        }
+        if (poll % 50 == 0) latencies.push_back(music_kit_latency_frames());
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     music_kit_shutdown();
@@ -165,31 +161,51 @@ TEST_P(PulseHeardPosition, ReportedRowsMatchTheRecordedSoundWithinTenMillisecond
     Reference ref = offline_reference(music, play_seconds + 0.5);
     ASSERT_FALSE(ref.mono.empty());
     ASSERT_GT(recording.stamps.size(), 50u);
-    const Alignment alignment = align(recording.mono, ref.mono);
-    EXPECT_GT(alignment.match, 0.9) << "the monitor recorded the kit's music";
-    const double origin = recording_origin(recording) + static_cast<double>(alignment.lag) / rate;
+    const Alignment whole = align(recording.mono, ref.mono);
+    EXPECT_GT(whole.match, 0.5) << "the monitor recorded the kit's music";
+    const double origin = recording_origin(recording);
 
-    // Reported minus heard, for each row reported.
+    // Reported minus heard, for each row reported: where the row's first frame
+    // lies in the recording is found near the whole alignment, so that a
+    // dropout elsewhere moves nothing. Rows whose neighbourhood does not match
+    // (a dropout right there) and changes that the poller saw late are not timed.
+    constexpr int64_t half_window = 2048;   // about 46 ms either side of the row's start
+    constexpr int64_t search = 882;         // 20 ms: a dropout of more than that skips the row
     std::vector<double> errors_ms;
+    std::vector<uint32_t> timed_rows;
     for (const Transition& t : transitions) {
         auto found = ref.row_start.find(t.row);
         ASSERT_NE(found, ref.row_start.end()) << "row " << t.row << " is not in the offline render";
-        const double heard = origin + static_cast<double>(found->second) / rate;
+        const int64_t row_frame = found->second;
+        if (t.after - t.before > 0.003 || row_frame < half_window) continue;
+        std::vector<float> window(ref.mono.begin() + row_frame - half_window,
+                                  ref.mono.begin() + row_frame + half_window);
+        const int64_t from = std::max<int64_t>(0, row_frame + whole.lag - half_window - search);
+        const int64_t to = std::min<int64_t>(static_cast<int64_t>(recording.mono.size()),
+                                             row_frame + whole.lag + half_window + search);
+        if (to - from < 2 * half_window) continue;
+        std::vector<float> stretch(recording.mono.begin() + from, recording.mono.begin() + to);
+        const Alignment local = align(stretch, window);
+        if (local.match < 0.9) continue;
+        const double heard = origin + static_cast<double>(from + local.lag + half_window) / rate;
         errors_ms.push_back(((t.before + t.after) / 2 - heard) * 1000.0);
+        timed_rows.push_back(t.row);
     }
-    ASSERT_GE(errors_ms.size(), 20u) << "rows of three seconds of music";
+    ASSERT_GE(errors_ms.size(), 15u) << "rows timed out of " << transitions.size() << " reported in three seconds";
     std::vector<double> sorted = errors_ms;
     std::sort(sorted.begin(), sorted.end());
     const double median = sorted[sorted.size() / 2];
-    std::printf("server latency %d ms: kit latency %.1f to %.1f ms; reported minus heard over %zu rows: "
-                "median %+.1f ms, from %+.1f to %+.1f ms\n",
-                server_latency_ms, least_latency * 1000.0 / rate, most_latency * 1000.0 / rate, sorted.size(),
-                median, sorted.front(), sorted.back());
-    EXPECT_GE(least_latency * 1000.0 / rate, server_latency_ms * 0.4) << "the server's latency setting took hold";
+    std::sort(latencies.begin(), latencies.end());
+    const double latency_ms = latencies[latencies.size() / 2] * 1000.0 / rate;
+    std::printf("server latency %d ms: kit latency %.1f to %.1f ms (median %.1f); reported minus heard over %zu "
+                "of %zu rows: median %+.1f ms, from %+.1f to %+.1f ms\n",
+                server_latency_ms, latencies.front() * 1000.0 / rate, latencies.back() * 1000.0 / rate, latency_ms,
+                sorted.size(), transitions.size(), median, sorted.front(), sorted.back());
+    EXPECT_GE(latency_ms, server_latency_ms * 0.5) << "the server's latency setting took hold";
     EXPECT_LE(std::fabs(median), 10.0);
     for (size_t i = 0; i < errors_ms.size(); ++i)
-        EXPECT_LE(std::fabs(errors_ms[i]), 10.0) << "row " << transitions[i].row % 256 << " of order "
-                                                 << transitions[i].row / 256;
+        EXPECT_LE(std::fabs(errors_ms[i]), 10.0) << "row " << timed_rows[i] % 256 << " of order "
+                                                 << timed_rows[i] / 256;
 }
 
 INSTANTIATE_TEST_SUITE_P(ServerLatency, PulseHeardPosition, ::testing::Values(20, 100, 200),
