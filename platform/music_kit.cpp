@@ -2,8 +2,8 @@
 // Each mixed chunk is stamped with the order and row it ends in, so that the
 // position reported is the one of the frame being heard, not the one being
 // mixed. Which frame is heard comes from the output: the sound server's own
-// latency on PulseAudio, an estimate from the buffer size on other SDL
-// outputs, host time on the silent and offline outputs; a user offset covers
+// latency on PulseAudio, the PCM's delay on ALSA, an estimate from the buffer
+// size on other SDL outputs, host time on the silent and offline outputs; a user offset covers
 // what no output can see. The timer is host time since the kit was first set up.
 #include "platform/music_kit.h"
 
@@ -22,6 +22,7 @@
 
 #include "platform/host/host.h"
 #include "platform/host/host_internal.h"
+#include "platform/music_kit_alsa.h"
 #include "platform/music_kit_pulse.h"
 
 namespace {
@@ -38,7 +39,7 @@ struct Stamp {
 };
 
 // Where a device output's sound goes.
-enum class Path : uint8_t { none, sdl, pulse };
+enum class Path : uint8_t { none, sdl, pulse, alsa };
 
 struct Kit {
     std::mutex lock;                    // the output fills from its own thread
@@ -162,21 +163,24 @@ void catch_up() {
 }
 
 // A device output's frames written and latency at one instant. The PulseAudio
-// output's clock is read without the kit's lock (its fill takes that lock
-// under the output's own); the SDL estimate is made under the lock.
+// and ALSA outputs' clocks are read without the kit's lock (the PulseAudio
+// fill takes that lock under the output's own); the SDL estimate is made
+// under the lock.
 struct DeviceClock {
     bool known = false;
     int64_t written = 0;
     int64_t latency = 0;
 };
 
-DeviceClock read_pulse_clock() {
+DeviceClock read_output_clock() {
     DeviceClock clock;
-    if (kit.path != Path::pulse) return clock;
-    PulseTiming t = pulse_output_timing();
-    clock.known = t.known;
-    clock.written = t.written;
-    clock.latency = t.latency;
+    if (kit.path == Path::pulse) {
+        PulseTiming t = pulse_output_timing();
+        clock = {t.known, t.written, t.latency};
+    } else if (kit.path == Path::alsa) {
+        AlsaTiming t = alsa_output_timing();
+        clock = {t.known, t.written, t.latency};
+    }
     return clock;
 }
 
@@ -195,16 +199,16 @@ DeviceClock sdl_clock() {
 }
 
 // The latency in use: the device's, plus the user's offset. Lock held.
-DeviceClock device_clock(const DeviceClock& pulse_clock) {
-    DeviceClock clock = kit.path == Path::pulse ? pulse_clock : sdl_clock();
+DeviceClock device_clock(const DeviceClock& output_clock) {
+    DeviceClock clock = kit.path == Path::sdl ? sdl_clock() : output_clock;
     clock.latency += kit.offset_frames;
     return clock;
 }
 
 // The stream frame being heard now; negative before the first. Lock held.
-int64_t heard_frame(const DeviceClock& pulse_clock) {
+int64_t heard_frame(const DeviceClock& output_clock) {
     if (kit.output != KitOutput::device) return timed_stream_frame();
-    DeviceClock clock = device_clock(pulse_clock);
+    DeviceClock clock = device_clock(output_clock);
     if (!clock.known) return -1;
     return clock.written - clock.latency - kit.stream_base;
 }
@@ -222,17 +226,26 @@ void device_callback(void*, Uint8* stream, int length) {
     fill_output(reinterpret_cast<float*>(stream), length / static_cast<int>(2 * sizeof(float)));
 }
 
-// The own PulseAudio stream, unless SDL was told to use another driver.
+// The PulseAudio stream of the kit's own.
 bool open_pulse(const MusicKitSetup& setup) {
-    const char* driver = std::getenv("SDL_AUDIODRIVER");
-    if (driver && driver[0] && std::strcmp(driver, "pulseaudio") != 0 && std::strcmp(driver, "pipewire") != 0)
-        return false;
     int32_t rate = setup.mixing_rate > 0 ? setup.mixing_rate : 44100;
     int32_t latency = 2 * std::clamp(setup.buffer_frames, 64, 16384);
     if (!pulse_output_open(setup.device_name, rate, latency, fill_output)) return false;
     kit.path = Path::pulse;
     kit.rate = rate;
     kit.device_buffer = latency / 2;
+    kit.device_name = setup.device_name[0] ? setup.device_name : "default";
+    return true;
+}
+
+// The ALSA PCM of the kit's own (named by device_name, or the default one).
+bool open_alsa(const MusicKitSetup& setup) {
+    int32_t rate = setup.mixing_rate > 0 ? setup.mixing_rate : 44100;
+    int32_t period = std::clamp(setup.buffer_frames, 64, 16384);
+    if (!alsa_output_open(setup.device_name, &rate, period, fill_output)) return false;
+    kit.path = Path::alsa;
+    kit.rate = rate;
+    kit.device_buffer = period;
     kit.device_name = setup.device_name[0] ? setup.device_name : "default";
     return true;
 }
@@ -265,16 +278,23 @@ bool open_sdl(const MusicKitSetup& setup) {
     return true;
 }
 
-// Opens a device output: PulseAudio where a server answers, SDL otherwise.
-// Called without the lock (the outputs fill through it).
+// Opens a device output: PulseAudio where a server answers, else ALSA, else
+// SDL; SDL_AUDIODRIVER, when set, names the one sound system to use (SDL
+// alone for a driver of SDL's other than these). Called without the lock
+// (the outputs fill through it).
 bool open_device(const MusicKitSetup& setup) {
     kit.delivered = 0;
     kit.delivered_at = Clock::now();
-    return open_pulse(setup) || open_sdl(setup);
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    const std::string chosen = driver ? driver : "";
+    const bool pulse = chosen.empty() || chosen == "pulseaudio" || chosen == "pipewire";
+    const bool alsa = chosen.empty() || chosen == "alsa";
+    return (pulse && open_pulse(setup)) || (alsa && open_alsa(setup)) || open_sdl(setup);
 }
 
 void close_device() {
     if (kit.path == Path::pulse) pulse_output_close();
+    if (kit.path == Path::alsa) alsa_output_close();
     if (kit.device) SDL_CloseAudioDevice(kit.device);
     kit.device = 0;
     if (kit.sdl_audio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -412,13 +432,13 @@ void music_kit_play() {
 }
 
 void music_kit_stop() {
-    DeviceClock pulse_clock = read_pulse_clock();
+    DeviceClock output_clock = read_output_clock();
     std::unique_lock<std::mutex> guard(kit.lock);
     if (!kit.playing) return;
     catch_up();
     uint32_t order = 0;
     uint32_t row = 0;
-    if (stamp_at(heard_frame(pulse_clock), &order, &row)) {
+    if (stamp_at(heard_frame(output_clock), &order, &row)) {
         kit.held_order = order;
         kit.held_row = row;
     }
@@ -443,13 +463,13 @@ uint32_t music_kit_timer() {
 }
 
 void music_kit_position(uint32_t* order, uint32_t* row) {
-    DeviceClock pulse_clock = read_pulse_clock();
+    DeviceClock output_clock = read_output_clock();
     std::lock_guard<std::mutex> guard(kit.lock);
     uint32_t o = kit.held_order;
     uint32_t r = kit.held_row;
     if (kit.playing) {
         catch_up();
-        if (!stamp_at(heard_frame(pulse_clock), &o, &r)) o = r = 0;   // nothing heard yet
+        if (!stamp_at(heard_frame(output_clock), &o, &r)) o = r = 0;   // nothing heard yet
     }
     if (order) *order = o;
     if (row) *row = r;
@@ -509,10 +529,10 @@ int32_t music_kit_rate() { return kit.rate; }
 const char* music_kit_device() { return kit.path != Path::none ? kit.device_name.c_str() : ""; }
 
 int64_t music_kit_latency_frames() {
-    DeviceClock pulse_clock = read_pulse_clock();
+    DeviceClock output_clock = read_output_clock();
     std::lock_guard<std::mutex> guard(kit.lock);
     if (kit.output != KitOutput::device) return 0;
-    return device_clock(pulse_clock).latency;
+    return device_clock(output_clock).latency;
 }
 
 void music_kit_describe_latency(char* text, size_t size) {
@@ -525,6 +545,9 @@ void music_kit_describe_latency(char* text, size_t size) {
     else if (kit.path == Path::pulse)
         std::snprintf(text, size, "Sound latency: %d ms (%d ms as the PulseAudio server reports it, user offset %+d ms)",
                       ms(latency), ms(latency - kit.offset_frames), ms(kit.offset_frames));
+    else if (kit.path == Path::alsa)
+        std::snprintf(text, size, "Sound latency: %d ms (%d ms as ALSA reports the delay of %s, user offset %+d ms)",
+                      ms(latency), ms(latency - kit.offset_frames), kit.device_name.c_str(), ms(kit.offset_frames));
     else
         std::snprintf(text, size,
                       "Sound latency: %d ms (%d ms estimated from a device buffer of %d frames, user offset %+d ms)",

@@ -1,7 +1,8 @@
 // The music kit through a PulseAudio server of the test's own, at server
-// latencies of 20, 100 and 200 ms: the moments at which the kit reports each
-// new row as heard, against the moments the null sink played that row's first
-// frame. Which frame was played when comes from the sink's monitor, recorded
+// latencies of 20, 100 and 200 ms, on its PulseAudio stream and on its ALSA
+// PCM (ALSA's pulse plugin, so that snd_pcm_delay passes on what the server
+// holds): the moments at which the kit reports each new row as heard, against
+// the moments the null sink played that row's first frame. Which frame was played when comes from the sink's monitor, recorded
 // with timestamps on the kit's clock and aligned by cross-correlation with the
 // kit's own offline render of the same music.
 #include <gtest/gtest.h>
@@ -74,7 +75,15 @@ struct Transition {
     uint32_t row;           // linear row reported from then on
 };
 
-class PulseHeardPosition : public ::testing::TestWithParam<int> {
+struct Route {
+    const char* name;
+    const char* driver;   // SDL_AUDIODRIVER, which picks the kit's sound system
+    const char* device;   // device_name
+    const char* shown;    // in the latency line
+    int server_latency_ms;
+};
+
+class PulseHeardPosition : public ::testing::TestWithParam<Route> {
 protected:
     static void SetUpTestSuite() {
         program = find_pulseaudio();
@@ -114,7 +123,8 @@ std::string PulseHeardPosition::recorder_error;
 PulseServer PulseHeardPosition::server;
 
 TEST_P(PulseHeardPosition, ReportedRowsMatchTheRecordedSoundWithinTenMilliseconds) {
-    const int server_latency_ms = GetParam();
+    const Route route = GetParam();
+    const int server_latency_ms = route.server_latency_ms;
     const std::vector<uint8_t> music = intro_music();
     ASSERT_GT(music.size(), 1000u) << "the intro's music is built into build/data";
 
@@ -122,17 +132,20 @@ TEST_P(PulseHeardPosition, ReportedRowsMatchTheRecordedSoundWithinTenMillisecond
 
     // The server latency as users set it, for the kit's stream only.
     setenv("PULSE_LATENCY_MSEC", std::to_string(server_latency_ms).c_str(), 1);
+    setenv("SDL_AUDIODRIVER", route.driver, 1);
     MusicKitSetup s;
     music_kit_defaults(&s);
     s.output = KitOutput::device;
+    std::snprintf(s.device_name, sizeof s.device_name, "%s", route.device);
     s.mixing_rate = rate;
     s.offset_ms = 0;
     bool opened = music_kit_init(&s);
     unsetenv("PULSE_LATENCY_MSEC");
+    unsetenv("SDL_AUDIODRIVER");
     ASSERT_TRUE(opened);
     char line[160];
     music_kit_describe_latency(line, sizeof line);
-    ASSERT_NE(std::string(line).find("PulseAudio"), std::string::npos) << line;
+    ASSERT_NE(std::string(line).find(route.shown), std::string::npos) << line;
     ASSERT_TRUE(music_kit_load(music.data(), music.size()));
     ASSERT_TRUE(music_kit_upload());
 
@@ -197,9 +210,9 @@ TEST_P(PulseHeardPosition, ReportedRowsMatchTheRecordedSoundWithinTenMillisecond
     const double median = sorted[sorted.size() / 2];
     std::sort(latencies.begin(), latencies.end());
     const double latency_ms = latencies[latencies.size() / 2] * 1000.0 / rate;
-    std::printf("server latency %d ms: kit latency %.1f to %.1f ms (median %.1f); reported minus heard over %zu "
+    std::printf("%s, server latency %d ms: kit latency %.1f to %.1f ms (median %.1f); reported minus heard over %zu "
                 "of %zu rows: median %+.1f ms, from %+.1f to %+.1f ms\n",
-                server_latency_ms, latencies.front() * 1000.0 / rate, latencies.back() * 1000.0 / rate, latency_ms,
+                route.name, server_latency_ms, latencies.front() * 1000.0 / rate, latencies.back() * 1000.0 / rate, latency_ms,
                 sorted.size(), transitions.size(), median, sorted.front(), sorted.back());
     EXPECT_GE(latency_ms, server_latency_ms * 0.5) << "the server's latency setting took hold";
     EXPECT_LE(std::fabs(median), 10.0);
@@ -208,9 +221,15 @@ TEST_P(PulseHeardPosition, ReportedRowsMatchTheRecordedSoundWithinTenMillisecond
                                                  << timed_rows[i] / 256;
 }
 
-INSTANTIATE_TEST_SUITE_P(ServerLatency, PulseHeardPosition, ::testing::Values(20, 100, 200),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::to_string(info.param) + "ms";
+const Route routes[] = {
+    {"PulseAudio", "pulseaudio", "", "PulseAudio", 20}, {"PulseAudio", "pulseaudio", "", "PulseAudio", 100},
+    {"PulseAudio", "pulseaudio", "", "PulseAudio", 200}, {"ALSA", "alsa", "pulse", "ALSA", 20},
+    {"ALSA", "alsa", "pulse", "ALSA", 100},              {"ALSA", "alsa", "pulse", "ALSA", 200},
+};
+
+INSTANTIATE_TEST_SUITE_P(ServerLatency, PulseHeardPosition, ::testing::ValuesIn(routes),
+                         [](const ::testing::TestParamInfo<Route>& info) {
+                             return std::string(info.param.name) + std::to_string(info.param.server_latency_ms) + "ms";
                          });
 
 }  // namespace
