@@ -3,8 +3,9 @@
 // position reported is the one of the frame being heard, not the one being
 // mixed. Which frame is heard comes from the output: the sound server's own
 // latency on PulseAudio, the PCM's delay on ALSA, an estimate from the buffer
-// size on other SDL outputs, host time on the silent and offline outputs; a user offset covers
-// what no output can see. The timer is host time since the kit was first set up.
+// size on other SDL outputs, host time on the silent and offline outputs; a
+// user offset covers what no output can see. The timer is host time since the
+// kit was first set up.
 #include "platform/music_kit.h"
 
 #include <SDL2/SDL.h>
@@ -71,6 +72,7 @@ struct Kit {
     int64_t delivered = 0;
     Clock::time_point delivered_at;
     int64_t stream_base = 0;
+    int64_t newest_heard = -1;          // the heard frame never steps back within a play
 
     // Silent and offline output: the stream follows host time from play on.
     double play_started = 0.0;
@@ -207,12 +209,15 @@ DeviceClock device_clock(const DeviceClock& output_clock) {
     return clock;
 }
 
-// The stream frame being heard now; negative before the first. Lock held.
+// The stream frame being heard now; negative before the first. A server's
+// timing report may move the estimate back by a little: the position holds
+// instead. Lock held.
 int64_t heard_frame(const DeviceClock& output_clock) {
     if (kit.output != KitOutput::device) return timed_stream_frame();
     DeviceClock clock = device_clock(output_clock);
-    if (!clock.known) return -1;
-    return clock.written - clock.latency - kit.stream_base;
+    if (!clock.known) return kit.newest_heard;
+    kit.newest_heard = std::max(kit.newest_heard, clock.written - clock.latency - kit.stream_base);
+    return kit.newest_heard;
 }
 
 // Fills an output buffer: the stream while playing, silence otherwise.
@@ -430,6 +435,7 @@ void music_kit_play() {
     reset_stream();
     kit.playing = true;
     kit.stream_base = kit.delivered;
+    kit.newest_heard = -1;
     kit.play_started = now_seconds();
     kit.play_start_out = static_cast<int64_t>(std::floor((kit.play_started - kit.init_time) * kit.rate));
     kit.stop_out = -1;

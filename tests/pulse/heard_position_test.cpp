@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -82,6 +83,10 @@ struct Route {
     const char* shown;    // in the latency line
     int server_latency_ms;
 };
+
+void PrintTo(const Route& route, std::ostream* out) {
+    *out << route.name << " at " << route.server_latency_ms << " ms";
+}
 
 class PulseHeardPosition : public ::testing::TestWithParam<Route> {
 protected:
