@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "bench/bench_main.h"
-#include "framework/framework.h"
 #include "formats/archive.h"
 #include "formats/codecs.h"
+#include "framework/framework.h"
 
 namespace {
 

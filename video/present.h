@@ -5,9 +5,10 @@
 
 #include "raster/frame.h"
 
-// Shows the finished frame in the current display mode (nothing in mode 8 and
-// above). With two or more blur passes the frame itself is averaged into.
-// Ends with the frame service point, where the monitor is refreshed.
+// Shows the finished frame in the current display mode through its entry in
+// the mode table (nothing in mode 8 or for a number without an entry). With
+// two or more blur passes the frame itself is averaged into. Ends with the
+// frame service point, where the monitor is refreshed.
 void present_frame(FrameBuffer frame);
 
 // Mode 3: frame row i goes to screen line 2i of a line 2 * width pixels apart;
