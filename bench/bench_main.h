@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/cpu_features.h"
+#include "framework/cpu_features.h"
 
 inline int bench_main(int argc, char** argv) {
     const SimdRequest request = simd_request();

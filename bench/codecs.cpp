@@ -1,18 +1,26 @@
-// Unpack throughput of each method on a 128000-byte picture-like buffer,
-// against zlib's inflate of the same buffer packed at level 9, timed in the
-// same run. vs_inflate > 1 means faster than inflate.
+// Unpack throughput of each method against zlib's inflate of the same bytes
+// packed at level 9, the two interleaved round by round so that both see the
+// same machine load: on a 128000-byte synthetic picture, and on every member
+// of the default content (build/data/zorbalux.rpk) as a whole, the unpacking
+// that starting the intro does. vs_inflate > 1 means faster than inflate.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "bench/bench_main.h"
+#include "framework/framework.h"
+#include "formats/archive.h"
 #include "formats/codecs.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 constexpr size_t picture_size = 128000;
 
@@ -34,66 +42,129 @@ std::vector<uint8_t> make_picture()
     return bytes;
 }
 
-const std::vector<uint8_t>& picture()
+// The unpacked members of the default content, or none where it is not built.
+std::vector<std::vector<uint8_t>> content_members()
 {
-    static const std::vector<uint8_t> p = make_picture();
+    std::vector<std::vector<uint8_t>> members;
+    const std::string archive = std::string(ZL_BINARY_DIR) + "/data/zorbalux.rpk";
+    codec_tables_init();
+    ArchiveHandle handle;
+    if (archive_open_or_create(archive.c_str(), &handle, 0, 0) != nullptr) return members;
+    if (std::FILE* file = std::fopen(archive.c_str(), "rb")) {
+        for (RecordNode* node = handle.head; node != nullptr; node = node->next) {
+            auto* entry = static_cast<ArchiveEntry*>(node->data);
+            void* block = nullptr;
+            if (archive_unpack_member(file, entry, 0, &block, 4) == nullptr && block != nullptr) {
+                const auto* bytes = static_cast<const uint8_t*>(block);
+                members.emplace_back(bytes, bytes + entry->unpacked_size);
+            }
+            if (block != nullptr) block_free(block);
+        }
+        std::fclose(file);
+    }
+    archive_close(&handle);
+    return members;
+}
+
+// One input packed by a method and by deflate at level 9.
+struct Packed {
+    std::vector<uint8_t> plain, ours, deflated;
+    ArchiveEntry entry{};
+};
+
+const char* pack(const std::vector<uint8_t>& plain, int method, Packed* out)
+{
+    out->plain = plain;
+    out->entry = ArchiveEntry{};
+    out->entry.unpacked_size = static_cast<uint32_t>(plain.size());
+    out->entry.packed_size = static_cast<uint32_t>(plain.size() * 3 / 2 + 65536);
+    out->ours.resize(out->entry.packed_size);
+    if (const char* message = pack_table[method](plain.data(), out->ours.data(), &out->entry)) return message;
+    uLongf length = compressBound(plain.size());
+    out->deflated.resize(length);
+    if (compress2(out->deflated.data(), &length, plain.data(), plain.size(), 9) != Z_OK) return "deflate failed";
+    out->deflated.resize(length);
+    return nullptr;
+}
+
+// Unpacks every input with the method, then inflates every input, once per
+// benchmark iteration, adding up the two times (the reported time is the
+// method's alone); checks the bytes at the end.
+void unpack_against_inflate(benchmark::State& state, const std::vector<std::vector<uint8_t>>& inputs, int method)
+{
+    if (inputs.empty()) {
+        state.SkipWithError("the default content is not built");
+        return;
+    }
+    codec_tables_init();
+    std::vector<Packed> packed(inputs.size());
+    size_t plain_bytes = 0, our_bytes = 0, deflated_bytes = 0;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        if (const char* message = pack(inputs[i], method, &packed[i])) {
+            state.SkipWithError(message);
+            return;
+        }
+        plain_bytes += inputs[i].size();
+        our_bytes += packed[i].entry.packed_size;
+        deflated_bytes += packed[i].deflated.size();
+    }
+    std::vector<uint8_t> out(plain_bytes), inflated(plain_bytes);
+    double own = 0, inflate = 0;
+    bool wrong = false;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        size_t at = 0;
+        for (Packed& p : packed) {
+            if (unpack_table[method](p.ours.data(), out.data() + at, &p.entry) != nullptr) wrong = true;
+            at += p.plain.size();
+        }
+        benchmark::ClobberMemory();
+        const auto t1 = Clock::now();
+        at = 0;
+        for (const Packed& p : packed) {
+            uLongf length = p.plain.size();
+            if (uncompress(inflated.data() + at, &length, p.deflated.data(), p.deflated.size()) != Z_OK) wrong = true;
+            at += p.plain.size();
+        }
+        benchmark::ClobberMemory();
+        const auto t2 = Clock::now();
+        own += std::chrono::duration<double>(t1 - t0).count();
+        inflate += std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    }
+    size_t at = 0;
+    for (const Packed& p : packed) {
+        if (std::memcmp(out.data() + at, p.plain.data(), p.plain.size()) != 0 ||
+            std::memcmp(inflated.data() + at, p.plain.data(), p.plain.size()) != 0)
+            wrong = true;
+        at += p.plain.size();
+    }
+    if (wrong) state.SkipWithError("wrong output");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(plain_bytes));
+    state.counters["members"] = static_cast<double>(inputs.size());
+    state.counters["packed_bytes"] = static_cast<double>(our_bytes);
+    state.counters["size_vs_deflate"] = static_cast<double>(our_bytes) / static_cast<double>(deflated_bytes);
+    state.counters["vs_inflate"] = own > 0 ? inflate / own : 0;
+}
+
+const std::vector<std::vector<uint8_t>>& picture()
+{
+    static const std::vector<std::vector<uint8_t>> p{make_picture()};
     return p;
 }
 
-double inflate_seconds(int rounds)
+const std::vector<std::vector<uint8_t>>& content()
 {
-    static std::vector<uint8_t> deflated;
-    if (deflated.empty()) {
-        uLongf length = compressBound(picture_size);
-        deflated.resize(length);
-        compress2(deflated.data(), &length, picture().data(), picture_size, 9);
-        deflated.resize(length);
-    }
-    std::vector<uint8_t> out(picture_size);
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < rounds; ++i) {
-        uLongf length = picture_size;
-        uncompress(out.data(), &length, deflated.data(), deflated.size());
-        benchmark::DoNotOptimize(out.data());
-    }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    static const std::vector<std::vector<uint8_t>> c = content_members();
+    return c;
 }
 
-void unpack_method(benchmark::State& state, int method)
-{
-    codec_tables_init();
-    ArchiveEntry entry{};
-    entry.unpacked_size = picture_size;
-    entry.packed_size = static_cast<uint32_t>(picture_size * 1.5 + 65536);
-    std::vector<uint8_t> packed(entry.packed_size);
-    if (pack_table[method](picture().data(), packed.data(), &entry) != nullptr) {
-        state.SkipWithError("pack failed");
-        return;
-    }
-    std::vector<uint8_t> out(picture_size);
-    int rounds = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        if (unpack_table[method](packed.data(), out.data(), &entry) != nullptr) state.SkipWithError("unpack failed");
-        benchmark::DoNotOptimize(out.data());
-        ++rounds;
-    }
-    const double own = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (std::memcmp(out.data(), picture().data(), picture_size) != 0) state.SkipWithError("wrong output");
-    state.SetBytesProcessed(static_cast<int64_t>(rounds) * picture_size);
-    state.counters["packed_bytes"] = entry.packed_size;
-    state.counters["vs_inflate"] = inflate_seconds(rounds) / own;
-}
-
-void BM_unpack_store(benchmark::State& s) { unpack_method(s, 0); }
-void BM_unpack_rle(benchmark::State& s) { unpack_method(s, 1); }
-void BM_unpack_lzw(benchmark::State& s) { unpack_method(s, 2); }
-void BM_unpack_huffman(benchmark::State& s) { unpack_method(s, 3); }
+void BM_unpack_picture(benchmark::State& state) { unpack_against_inflate(state, picture(), static_cast<int>(state.range(0))); }
+void BM_unpack_content(benchmark::State& state) { unpack_against_inflate(state, content(), static_cast<int>(state.range(0))); }
 
 }  // namespace
 
-BENCHMARK(BM_unpack_store);
-BENCHMARK(BM_unpack_rle);
-BENCHMARK(BM_unpack_lzw);
-BENCHMARK(BM_unpack_huffman);
+// Methods: 0 stored, 1 run-length, 2 LZW, 3 Huffman.
+BENCHMARK(BM_unpack_picture)->ArgName("method")->DenseRange(0, 3)->UseManualTime();
+BENCHMARK(BM_unpack_content)->ArgName("method")->DenseRange(0, 3)->UseManualTime();
 ZL_BENCH_MAIN()

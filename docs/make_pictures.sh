@@ -12,11 +12,13 @@ command -v convert >/dev/null 2>&1 || { echo "missing convert (imagemagick; run 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# picture NAME FRAME ARGS...: frame FRAME of a capture at 10 frames a second.
+# picture NAME FRAME ARGS...: frame FRAME of a capture at 35 frames a second
+# (the show makes one pass a frame, and the opening's rise has rows of 30 ms
+# that every pass must see).
 picture() {
   name="$1"; frame="$2"; shift 2
   rm -rf "$work/f"
-  "$render" --data "$data" --fps 10 "$@" --png "$work/f" >/dev/null 2>"$work/log" || { cat "$work/log"; exit 1; }
+  "$render" --data "$data" --fps 35 "$@" --png "$work/f" >/dev/null 2>"$work/log" || { cat "$work/log"; exit 1; }
   file=$(printf '%s/f/frame_%06d.png' "$work" "$frame")
   [ -f "$file" ] || { echo "$name: the capture has no frame $frame"; exit 1; }
   convert "$file" -filter Box -resize '800x600!' -strip "$work/$name.png"
@@ -24,11 +26,19 @@ picture() {
   echo "docs/$name.png"
 }
 
-picture scene1 40 --start-order 3 --seconds 4.5
-picture scene2 25 --start-order 6 --seconds 3
-picture scene3 30 --start-order 9 --seconds 3.5
-picture scene4 40 --start-order 13 --seconds 4.5
-picture closing 27 --start-order 9 --seconds 2.5
+# The second scene from order 3 on, so that the conjurer rests where the
+# opening left it. Frame numbers are seconds x 35 (see the timing sheet).
+picture scene1 21 --start-order 3 --seconds 1
+picture scene2 693 --start-order 3 --seconds 20
+picture scene3 238 --start-order 10 --seconds 7
+picture scene4 252 --start-order 13 --seconds 7.3
+picture closing 262 --start-order 13 --seconds 7.3
 for mode in $("$render" --list-modes | cut -d' ' -f1); do
-  picture "mode$mode" 40 "-m$mode" --start-order 3 --seconds 4.5
+  picture "mode$mode" 141 "-m$mode" --start-order 3 --seconds 4.1
+done
+
+# The contact sheet and the timing sheet that the build made beside the data.
+for sheet in contact_sheet.png timing_sheet.txt; do
+  cp "$data/$sheet" "$docs/$sheet"
+  echo "docs/$sheet"
 done

@@ -1,8 +1,9 @@
-// Program entry of the intro: the console, the machine switched on, the show.
-// The show reads its two data files from the current directory; when they
-// are not there, the program enters the first place that holds both (beside
-// the program, or an installed data directory), while screenshots still go
-// where it was started.
+// Program entry of the intro. The show reads its two data files from the
+// current directory; when they are not there, the program enters the first
+// place that holds both (beside the program, or an installed data directory),
+// while screenshots still go where it was started.
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 

@@ -34,8 +34,8 @@ constexpr uint8_t align_centre = 2;   // x is the centre
 
 // Binds the member block of member_size bytes into record. Returns 0 when
 // bound; 1 for no block, a wrong signature, or tables or glyph pixels that do
-// not lie inside the member (every glyph of non-zero width must fit, at an
-// even address). On 1 the record is left as it was.
+// not lie inside the member (every glyph of non-zero width must fit; a glyph
+// may start at any offset, odd ones included). On 1 the record is left as it was.
 int font_bind(FontRecord* record, const uint8_t* block, size_t member_size);
 
 uint8_t font_height(const FontRecord* font);
@@ -47,7 +47,8 @@ uint32_t font_glyph_offset(const FontRecord* font, uint8_t code);
 int32_t text_width(const FontRecord* font, const char* text);
 
 // Formats the text printf-style (cut at 511 characters) and hands each glyph
-// to the glyph operation. y is the bottom edge of the line; alignment 1 makes
+// to the glyph operation, always at an aligned address (a glyph at an odd
+// offset of the member is handed over as a copy). y is the bottom edge of the line; alignment 1 makes
 // x the right edge, 2 the centre, anything else the left edge.
 void draw_text(const FontRecord* font, uint8_t alignment, uint16_t* target, int32_t x,
                int32_t y, int32_t W, int32_t H, GlyphOperation glyph_operation,

@@ -16,7 +16,7 @@ constexpr size_t image_bytes_per_pixel_at = 33;
 constexpr size_t image_fields_end = 34;   // binding reads offsets 0 to 33
 
 struct ImageRecord {
-    uint16_t* pixels;          // first pixel: member start + pixel offset
+    uint16_t* pixels;          // first pixel: member start + pixel offset (or its aligned copy)
     uint32_t width;            // pixels per row
     uint32_t height;           // rows
     uint8_t bytes_per_pixel;   // 2 in every picture of the intro
@@ -26,9 +26,11 @@ struct ImageRecord {
 // Binds the member block of member_size bytes. Returns null for no block, a
 // wrong signature, or a header whose pixels do not lie wholly inside the
 // member after offset 33 (both data_size bytes and width x height 16-bit
-// words, at an even address). The record is kept apart from the member and refers into it; it
-// stays valid as long as the block, and binding the same block again re-reads
-// the header into the same record. The member's bytes are never written.
+// words). The record is kept apart from the member and refers into it; pixels
+// at an odd address are read through an aligned copy made at the first
+// binding. The record stays valid as long as the block, and binding the same
+// block again re-reads the header into the same record. Binding never writes
+// the member's bytes.
 ImageRecord* image_bind(uint8_t* block, size_t member_size);
 
 // Forgets the record of a block that is about to be released, so that a later

@@ -201,8 +201,7 @@ const char* archive_extract_all(const char* archive, ArchiveHandle* handle, int 
         const char* message = archive_unpack_member(file, entry, verbose, &block, 4);
         if (message == nullptr && write) message = extract_member(entry, block, &written, verbose);
         if (block != nullptr) block_free(block);
-        if (message != nullptr) {
-            if (verbose) std::printf("\n");
+        if (message != nullptr) {   // the progress line stays open for the caller's message
             std::fclose(file);
             return message;
         }

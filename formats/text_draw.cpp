@@ -1,12 +1,28 @@
 // Measuring and drawing text with a bound font.
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "formats/font.h"
 
 namespace {
+
 constexpr int text_buffer_size = 512;   // at most 511 characters are drawn
+
+// A glyph's pixels as 16-bit words. The file may place a glyph at an odd
+// offset, where words may not be read in place: such a glyph is copied
+// byte by byte into scratch, which is aligned, and drawn from there.
+const uint16_t* glyph_words(const uint8_t* pixels, size_t count, std::vector<uint16_t>& scratch) {
+    if (reinterpret_cast<uintptr_t>(pixels) % alignof(uint16_t) == 0)
+        return reinterpret_cast<const uint16_t*>(pixels);
+    scratch.resize(count);
+    std::memcpy(scratch.data(), pixels, count * sizeof(uint16_t));
+    return scratch.data();
 }
+
+}  // namespace
 
 int32_t text_width(const FontRecord* font, const char* text) {
     int32_t spacing = font_spacing(font);
@@ -34,12 +50,13 @@ void draw_text(const FontRecord* font, uint8_t alignment, uint16_t* target, int3
         x -= text_width(font, text) / 2;
 
     int32_t spacing = font_spacing(font);
+    std::vector<uint16_t> scratch;
     for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c != 0; ++c) {
         int32_t width = font->widths[*c];
         if (width != 0) {
             const uint8_t* pixels = font->base + font_glyph_offset(font, *c);
-            glyph_operation(target, reinterpret_cast<const uint16_t*>(pixels), x, y, width,
-                            height, W, H);
+            glyph_operation(target, glyph_words(pixels, size_t(width) * size_t(height), scratch), x, y,
+                            width, height, W, H);
         }
         x += width + spacing;
     }

@@ -9,10 +9,10 @@
 namespace {
 uint32_t checksum;
 
+// Reads the glyph as the blits do, word by word (UBSan checks the alignment).
 void read_glyph(uint16_t*, const uint16_t* glyph, int32_t, int32_t, int32_t w, int32_t h,
                 int32_t, int32_t) {
-    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(glyph);   // may be unaligned
-    for (int32_t i = 0; i < 2 * w * h; ++i) checksum += bytes[i];
+    for (int32_t i = 0; i < w * h; ++i) checksum += glyph[i];
 }
 }  // namespace
 

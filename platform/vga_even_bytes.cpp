@@ -3,7 +3,7 @@
 // the plane's own odd bytes where masked stores are missing).
 #include "platform/vga_even_bytes.h"
 
-#include "platform/cpu_features.h"
+#include "framework/cpu_features.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>

@@ -19,7 +19,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/cpu_features.h"
+#include "framework/cpu_features.h"
 
 // Row kernels.
 void add_rows(uint16_t* dst, const uint16_t* a, const uint16_t* b, int32_t count);
@@ -60,4 +60,4 @@ void span_copy8(uint8_t* dst, const uint8_t* src, int32_t count, uint32_t u, uin
 void span_copy8_keyed(uint8_t* dst, const uint8_t* src, int32_t count, uint32_t u, uint32_t s);
 
 // The kernels run at the instruction-set level simd_level() gives
-// (platform/cpu_features.h); above AVX2 they take the AVX2 forms.
+// (framework/cpu_features.h); above AVX2 they take the AVX2 forms.

@@ -462,8 +462,7 @@ inline bool span_vector(const Pixel* src, int32_t n, uint64_t pos, uint64_t step
     }
 }
 
-// The fallback: the source sampled one pixel at a time into a small buffer,
-// then combined a vector at a time.
+// The fallback: the source sampled one pixel at a time into a small buffer.
 template <class Pixel>
 inline void span_gather(Pixel* out, const Pixel* src, int32_t n, uint64_t& pos, uint64_t step) {
     int32_t k = 0;
@@ -496,17 +495,28 @@ inline void span_apply(Pixel* dst, const Pixel* src, int32_t count, SpanPosition
         });
         if (done) return;
     }
-    alignas(32) Pixel samples[256];
+    // A vector's pixels whose source indices run one by one (as they mostly
+    // do for steps near 1) come with one load; the others are gathered.
+    // Every index steps by at least 1 (steps of 1 or more) or by at most 1
+    // (steps of 1 or less), so the first and last index being per_vector - 1
+    // apart means each steps by exactly 1.
+    alignas(32) Pixel samples[per_vector];
     uint64_t pos = at.pos;
-    for (int32_t done = 0; done < count;) {
-        int32_t n = count - done < 256 ? count - done : 256;
-        span_gather(samples, src, n, pos, at.step);
-        Pixel* d = dst + done;
-        int32_t i = 0;
-        for (; i + per_vector <= n; i += per_vector) V::store(d + i, op(V::load(samples + i), V::load(d + i)));
-        for (; i < n; ++i) d[i] = rule(samples[i], d[i]);
-        done += n;
+    const uint64_t step = at.step, span = uint64_t(per_vector - 1) * step;
+    int32_t i = 0;
+    for (; i + per_vector <= count; i += per_vector) {
+        const uint64_t first = pos >> 16;
+        R p;
+        if (((pos + span) >> 16) - first == uint64_t(per_vector - 1)) {
+            p = V::load(src + first);
+            pos += uint64_t(per_vector) * step;
+        } else {
+            span_gather(samples, src, per_vector, pos, step);
+            p = V::load(samples);
+        }
+        V::store(dst + i, op(p, V::load(dst + i)));
     }
+    for (; i < count; ++i, pos += step) dst[i] = rule(src[uint32_t(pos >> 16)], dst[i]);
 }
 
 inline R masked(R x) { return V::and_(x, k16(kMaskM)); }

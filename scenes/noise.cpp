@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "platform/cpu_features.h"
+#include "framework/cpu_features.h"
 #include "raster/geometry.h"
 #include "raster/kernels.h"
 #include "raster/palette.h"
@@ -17,7 +17,7 @@ constexpr int32_t frame_width = 320;
 
 // One 4 x 4 block: the four corner levels, interpolated in 8.8 fixed point.
 inline void noise_block(uint16_t* p, int32_t tl, int32_t tr, int32_t bl, int32_t br,
-                        const uint16_t* bright, const uint16_t* dim) {
+                        const uint16_t* bright, const uint16_t* dim, uint16_t odd_mask) {
     for (int32_t k = 0; k < 4; ++k) {
         const uint16_t* table = (k & 1) ? dim : bright;
         const int32_t left = 256 * tl + 64 * k * (bl - tl);
@@ -25,9 +25,9 @@ inline void noise_block(uint16_t* p, int32_t tl, int32_t tr, int32_t bl, int32_t
         const int32_t step = (right - left) / 4;   // exact: both sides are multiples of 64
         uint16_t* row = p + k * frame_width;
         row[0] = table[left >> 8];
-        row[1] = table[(left + step) >> 8];
+        row[1] = table[(left + step) >> 8] & odd_mask;
         row[2] = table[(left + 2 * step) >> 8];
-        row[3] = table[(left + 3 * step) >> 8];
+        row[3] = table[(left + 3 * step) >> 8] & odd_mask;
     }
 }
 
@@ -58,7 +58,7 @@ void make_noise(uint8_t* field, const uint8_t* source, uint8_t amplitude) {
 }
 
 void noise_screen_plain(uint16_t* target, const uint8_t* field, const uint16_t* bright,
-                        const uint16_t* dim) {
+                        const uint16_t* dim, uint16_t odd_mask) {
     // Row r of the field (r = -1..39) starts at field + (r + 1) * 80; the cell
     // right of the last one in a row is the first one of the next row.
     for (int32_t i = 0; i < noise_block_rows; ++i) {
@@ -66,22 +66,28 @@ void noise_screen_plain(uint16_t* target, const uint8_t* field, const uint16_t* 
         const uint8_t* lower = upper + noise_columns;
         uint16_t* block = target + 4 * i * frame_width;
         for (int32_t j = 0; j < noise_columns; ++j)
-            noise_block(block + 4 * j, upper[j], upper[j + 1], lower[j], lower[j + 1], bright, dim);
+            noise_block(block + 4 * j, upper[j], upper[j + 1], lower[j], lower[j + 1], bright, dim, odd_mask);
     }
 }
 
-void draw_noise_screen(uint16_t* target, const uint8_t* field) {
+namespace {
+
+// The widest form the level in use allows.
+void draw_with(uint16_t* target, const uint8_t* field, const uint16_t* bright, const uint16_t* dim,
+               uint16_t odd_mask) {
 #if defined(__x86_64__) || defined(__i386__)
-    if (simd_at_least(SimdLevel::avx512) && simd_has_avx512_vbmi()) {
-        noise_screen_avx512(target, field, palette_bright, palette_dim);
-        return;
-    }
-    if (simd_at_least(SimdLevel::avx2)) {
-        noise_screen_avx2(target, field, palette_bright, palette_dim);
-        return;
-    }
+    if (simd_at_least(SimdLevel::avx512) && simd_has_avx512_vbmi())
+        return noise_screen_avx512(target, field, bright, dim, odd_mask);
+    if (simd_at_least(SimdLevel::avx2)) return noise_screen_avx2(target, field, bright, dim, odd_mask);
+    if (simd_at_least(SimdLevel::sse2)) return noise_screen_sse2(target, field, bright, dim, odd_mask);
 #endif
-    noise_screen_plain(target, field, palette_bright, palette_dim);
+    noise_screen_plain(target, field, bright, dim, odd_mask);
+}
+
+}  // namespace
+
+void draw_noise_screen(uint16_t* target, const uint8_t* field) {
+    draw_with(target, field, palette_bright, palette_dim, 0xFFFF);
 }
 
 void clear_letterbox(uint16_t* frame) {
@@ -95,4 +101,21 @@ void draw_static_frame() {
     clear_letterbox(work_frame);
     make_noise(grid_map_a, grid_map_b, 64);
     draw_noise_screen(work_frame + noise_top_row * frame_width, grid_map_a - noise_columns);
+}
+
+// The subtraction works pixel by pixel, so it is folded into the colour
+// tables: each entry lowered as one pixel, and the pairs' second pixels (the
+// odd columns, as every row starts a pair) with their low blue bit cleared.
+// The bars are lowered in place.
+void draw_static_frame_faded(uint16_t colour) {
+    clear_letterbox(work_frame);
+    const int32_t bar = geometry.width * letterbox_rows;
+    subtract_colour_pairs(colour, bar, work_frame, work_frame);
+    uint16_t* bottom = work_frame + static_cast<ptrdiff_t>(geometry.width) * (geometry.height - letterbox_rows);
+    subtract_colour_pairs(colour, bar, bottom, bottom);
+    uint16_t bright[palette_entry_count], dim[palette_entry_count];
+    subtract_colour_row(colour, palette_entry_count, palette_bright, bright);
+    subtract_colour_row(colour, palette_entry_count, palette_dim, dim);
+    make_noise(grid_map_a, grid_map_b, 64);
+    draw_with(work_frame + noise_top_row * frame_width, grid_map_a - noise_columns, bright, dim, 0xFFFE);
 }

@@ -27,3 +27,6 @@ void clear_letterbox(uint16_t* frame);
 // The start of every static frame: bars, new noise in grid_map_a from
 // grid_map_b at amplitude 64, and the static drawn into work_frame.
 void draw_static_frame();
+// The same frame, then lowered by colour as subtract_colour_pairs(colour)
+// over the whole frame would, in one pass.
+void draw_static_frame_faded(uint16_t colour);

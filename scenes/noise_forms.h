@@ -2,17 +2,22 @@
 // in: a plain one for every processor and one per instruction set.
 // draw_noise_screen takes the widest that the level in use allows
 // (simd_level()). Each draws 160 rows of 320 pixels from the field, exactly
-// as draw_noise_screen describes.
+// as draw_noise_screen describes, and ANDs the pixels of odd columns with
+// odd_mask (0xFFFF, or 0xFFFE for a fade folded into the tables).
 #pragma once
 #include <cstdint>
 
 void noise_screen_plain(uint16_t* target, const uint8_t* field, const uint16_t* bright,
-                        const uint16_t* dim);
+                        const uint16_t* dim, uint16_t odd_mask);
+
+// SSE2 (also taken at the SSSE3 level): only on x86.
+void noise_screen_sse2(uint16_t* target, const uint8_t* field, const uint16_t* bright,
+                       const uint16_t* dim, uint16_t odd_mask);
 
 // Only where the processor has AVX2.
 void noise_screen_avx2(uint16_t* target, const uint8_t* field, const uint16_t* bright,
-                       const uint16_t* dim);
+                       const uint16_t* dim, uint16_t odd_mask);
 
 // With AVX-512 byte permutes; only where simd_has_avx512_vbmi().
 void noise_screen_avx512(uint16_t* target, const uint8_t* field, const uint16_t* bright,
-                         const uint16_t* dim);
+                         const uint16_t* dim, uint16_t odd_mask);

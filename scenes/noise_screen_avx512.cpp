@@ -93,7 +93,8 @@ ZL_AVX512 inline __m512i look_up(const __m512i* part, __m512i levels, __mmask64 
 }  // namespace
 
 ZL_AVX512 void noise_screen_avx512(uint16_t* target, const uint8_t* field, const uint16_t* bright,
-                                   const uint16_t* dim) {
+                                   const uint16_t* dim, uint16_t odd_mask) {
+    const __m512i odd = _mm512_set1_epi32(static_cast<int>(0xFFFFu | uint32_t{odd_mask} << 16));
     Table tables[2];
     split_table(&tables[0], bright);
     split_table(&tables[1], dim);
@@ -127,8 +128,8 @@ ZL_AVX512 void noise_screen_avx512(uint16_t* target, const uint8_t* field, const
                 const __m512i low = look_up(t.low, levels, upper_half);
                 const __m512i high = look_up(t.high, levels, upper_half);
                 uint16_t* out = target + (4 * i + k) * frame_width + 4 * c;
-                _mm512_storeu_si512(out, _mm512_unpacklo_epi8(low, high));
-                _mm512_storeu_si512(out + 32, _mm512_unpackhi_epi8(low, high));
+                _mm512_storeu_si512(out, _mm512_and_si512(_mm512_unpacklo_epi8(low, high), odd));
+                _mm512_storeu_si512(out + 32, _mm512_and_si512(_mm512_unpackhi_epi8(low, high), odd));
             }
         }
     }

@@ -1,6 +1,6 @@
 #include "scenes/random.h"
 
-#include "platform/cpu_features.h"
+#include "framework/cpu_features.h"
 #include "scenes/random_forms.h"
 
 namespace {
@@ -19,6 +19,9 @@ void random_numbers(uint16_t* out, int32_t count) {
     if (simd_at_least(SimdLevel::avx2)) {
         s = random_numbers_avx2(out, count / 16, s);
         i = count / 16 * 16;
+    } else if (simd_at_least(SimdLevel::sse2)) {
+        s = random_numbers_sse2(out, count / 8, s);
+        i = count / 8 * 8;
     }
 #endif
     // Four states from the same one each round: four short multiply chains

@@ -1,5 +1,5 @@
 // The random-number generator in several steps at once: the jump of n steps
-// and the AVX2 form of random_numbers.
+// and the SSE2 and AVX2 forms of random_numbers.
 #pragma once
 #include <cstdint>
 
@@ -21,3 +21,5 @@ constexpr RandomJump random_jump(int32_t n) {
 // The next 16 x groups numbers from state into out; returns the state after
 // them. Only on a processor with AVX2.
 uint32_t random_numbers_avx2(uint16_t* out, int32_t groups, uint32_t state);
+// The next 8 x groups numbers the same way; only on x86.
+uint32_t random_numbers_sse2(uint16_t* out, int32_t groups, uint32_t state);

@@ -59,11 +59,13 @@ void draw_ghost(int32_t y) {
 
 int32_t picture_at_rest() { return geometry.height - mago_rise - 60; }
 
-void order3_pulse() {
+// Past row 32 of order 3 the static pulses: the whole frame lowered by a
+// colour, every eighth row a strong one.
+void draw_static_or_pulse() {
     const uint32_t row = music_row;
-    if (row <= 32) return;
+    if (music_order != 3 || row <= 32) return draw_static_frame();
     const uint32_t k = row % 8 == 0 ? row - 30 : 0;
-    subtract_colour_pairs(scene_colour(0, k, 2 * k), geometry.pixel_count, work_frame, work_frame);
+    draw_static_frame_faded(scene_colour(0, k, 2 * k));
 }
 
 void order4_flash() {
@@ -98,7 +100,7 @@ void order5_logo() {
 }  // namespace
 
 void scene1_frame() {
-    draw_static_frame();
+    draw_static_or_pulse();
     const int32_t H = geometry.height;
 
     switch (music_order) {
@@ -116,7 +118,6 @@ void scene1_frame() {
         break;
     case 3:
         row_zero_trigger(opening_cue_flag, nullptr);
-        order3_pulse();
         draw_ghost(truncate_to_int32(H - 2.5 * clock_read() - 60));
         draw_picture(H - clock_read() - 60);
         mago_rise = clock_read();

@@ -36,8 +36,7 @@ void order6() {
     const uint32_t row = music_row;
     const int32_t W = geometry.width;
     const int32_t H = geometry.height;
-    draw_static_frame();
-    subtract_colour_pairs(fade(row), geometry.pixel_count, work_frame, work_frame);
+    draw_static_frame_faded(fade(row));
     if (row < 54) {
         const ImageRecord* p = mago5_image;
         const int32_t w = static_cast<int32_t>(p->width);

@@ -8,5 +8,9 @@ void scene3_frame();   // orders 9 to 11: the eyes, the dolphins and the words
 void scene4_frame();   // orders 12 and above: the lyric over the eyes
 void closing_scene();  // after Escape: the picture switched off like an old television
 
+// The scenes' own state (the random generator, the jitter tables, the rise,
+// dolphin and lyric positions) as before the first frame; for test fixtures.
+void scenes_reset();
+
 // One frame of the scene the current music order belongs to.
 void scene_frame();

@@ -3,7 +3,7 @@
 // into the row's colour.
 #include "video/present.h"
 
-#include "platform/cpu_features.h"
+#include "framework/cpu_features.h"
 #include "platform/cpu.h"
 #include "platform/vga.h"
 #include "video/fake_colour_simd.h"

@@ -1,6 +1,6 @@
 // The mode 7 conversion of a frame into Hercules memory.
 #include "video/hercules_renderer.h"
-#include "platform/cpu_features.h"
+#include "framework/cpu_features.h"
 #include "video/hercules_simd.h"
 
 #include <bit>

@@ -443,4 +443,22 @@ TEST_F(Packer, ExtractRefusesUnsafePlacesAndSecondMembersOfAFile)
     }
 }
 
+// Verbose extraction that fails on the second member leaves that member's
+// progress line open (no line end) for the caller's message.
+TEST_F(Packer, VerboseExtractionFailureLeavesTheProgressLineOpen)
+{
+    Bytes archive = signature_bytes();
+    for (const Bytes& m : {member_bytes("good.dif", "", 0, 0, 1, {1}), member_bytes("bad.dif", "", 9, 0, 1, {2})})
+        archive.insert(archive.end(), m.begin(), m.end());
+    write_file("unknown.rpk", archive);
+    ASSERT_EQ(archive_open_or_create("unknown.rpk", &handle, 0, 0), nullptr);
+    const std::string good = "good.dif" + std::string(32, ' '), bad = "bad.dif" + std::string(33, ' ');
+    const char* message = nullptr;
+    const std::string out = captured([&] { message = archive_extract_all("unknown.rpk", &handle, 1, 0); });
+    EXPECT_EQ(message, msg_unknown_pack_type);
+    EXPECT_EQ(out, good + "  Reading...  \r" + good + "  Depacking...\n" + bad + "  Reading...  \r" + bad +
+                       "  Depacking...");
+    archive_close(&handle);
+}
+
 }  // namespace

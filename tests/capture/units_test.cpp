@@ -10,6 +10,7 @@
 
 #include "platform/host/screenshot.h"
 #include "tests/capture/support.h"
+#include "tests/lib/display_mode_numbers.h"
 #include "tools/render/frame_timing.h"
 #include "tools/render/render_options.h"
 #include "tools/render/wav_writer.h"
@@ -139,7 +140,7 @@ TEST(RenderOptions, AcceptsTheDocumentedFormsAndRejectsTheRest) {
     const std::vector<std::vector<std::string>> bad = {
         {},                                       // no output
         {"--png", "a", "--video", "b"},           // two outputs
-        {"-m9", "--png", "a"},                    // no such mode
+        {"-m" + std::to_string(unlisted_display_mode()), "--png", "a"},   // no such mode
         {"-m", "--png", "a"},
         {"--fps", "0", "--png", "a"},
         {"--fps", "70.5", "--png", "a"},

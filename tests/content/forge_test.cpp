@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <map>
+#include <sstream>
 
 #include "formats/archive.h"
 #include "formats/font.h"
@@ -191,6 +192,32 @@ TEST(Forge, FailureKeepsThePreviousOutputsAndLeavesNoPartialFiles) {
     fs::remove_all(content);
     fs::remove_all(out);
     fs::remove(log);
+}
+
+TEST(Forge, TimingSheetListsEveryOrderWithWhatItsSceneShows) {
+    const fs::path out = scratch("timing");
+    const fs::path sheet = out / "timing_sheet.txt";
+    ASSERT_EQ(run(tool("forge") + " --content " + content_dir() + " --out " + out.string() + " --timing " +
+                  sheet.string()),
+              0);
+    const auto bytes = read_bytes(sheet);
+    std::istringstream text(std::string(bytes.begin(), bytes.end()));
+    std::string line;
+    std::map<int, std::string> orders;
+    while (std::getline(text, line)) {
+        std::istringstream fields(line);
+        int order = -1, rows = 0;
+        double start = 0, seconds = 0;
+        if (fields >> order >> rows >> start >> seconds) orders[order] = line;
+    }
+    ASSERT_GE(orders.size(), 13u);
+    EXPECT_EQ(orders.rbegin()->first + 1, int(orders.size()));
+    EXPECT_NE(orders[0].find("static"), std::string::npos) << orders[0];
+    EXPECT_NE(orders[4].find("at rest"), std::string::npos) << orders[4];
+    EXPECT_NE(orders[8].find("black"), std::string::npos) << orders[8];
+    EXPECT_NE(orders[12].find("lyric"), std::string::npos) << orders[12];
+    EXPECT_NE(run(tool("forge") + " --content " + content_dir() + " --out " + out.string() + " --timing"), 0);
+    fs::remove_all(out);
 }
 
 TEST(Forge, BadCommandLinesFail) {

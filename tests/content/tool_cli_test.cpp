@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "test_support.h"
+#include "tests/lib/display_mode_numbers.h"
 
 using namespace content_test;
 
@@ -70,7 +71,7 @@ TEST(ToolCommandLine, UsageErrorsGiveTwoAndFailuresOne) {
         {tool("dfnconv") + " sheet " + d + "missing.dfn " + d + "o.png", 1},
         {tool("forge"), 2},
         {tool("forge") + " --content " + d + "none --out " + d, 1},
-        {tool("zorbalux-render") + " -m9 --png " + d + "f", 2},
+        {tool("zorbalux-render") + " -m" + std::to_string(unlisted_display_mode()) + " --png " + d + "f", 2},
         {tool("zorbalux-render") + " --data " + d + "none --png " + d + "f", 1},
     };
     for (const auto& c : cases) EXPECT_EQ(run(c.command), c.status) << c.command;

@@ -4,7 +4,7 @@
 
 #include <initializer_list>
 
-#include "platform/cpu_features.h"
+#include "framework/cpu_features.h"
 #include "platform/vga_even_bytes.h"
 #include "raster/keyed_rows.h"
 #include "video/fake_colour_simd.h"

@@ -10,8 +10,8 @@ if ! command -v clang++ >/dev/null 2>&1 || ! command -v clang >/dev/null 2>&1; t
 fi
 fuzz_build="$(cd "$build/.." && pwd)/$(basename "$build")-fuzz"
 seconds="${FUZZ_SECONDS:-3}"
-mkdir -p "$fuzz_build"
-log="$fuzz_build/build.log"
+log="$fuzz_build/short_run.log"
+mkdir -p "$fuzz_build" || exit 1
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 4 ] && jobs=4
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/cpu_features.h"
+#include "framework/cpu_features.h"
 #include "platform/bios_video.h"
 #include "platform/cpu.h"
 #include "platform/machine.h"

@@ -16,8 +16,9 @@ void put_u32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
 // A DFN member whose glyphs follow the tables in code order, each pixel of
 // glyph c holding the value c.
 std::vector<uint8_t> make_dfn(uint8_t height, uint8_t spacing,
-                              const std::map<int, uint8_t>& widths) {
-    std::vector<uint8_t> bytes(font_glyphs_at + 1, 0);   // glyphs start at an even offset
+                              const std::map<int, uint8_t>& widths,
+                              size_t first_glyph = font_glyphs_at + 1) {   // an even offset
+    std::vector<uint8_t> bytes(first_glyph, 0);
     std::memcpy(bytes.data(), "Kelta Glyphoria!! Font by ", 27);
     std::memcpy(bytes.data() + font_author_at, "tests", 5);
     bytes[font_header_at + 1] = height;
@@ -44,6 +45,24 @@ void record_glyph(uint16_t* target, const uint16_t* glyph, int32_t x, int32_t y,
                   int32_t h, int32_t W, int32_t H) {
     seen_target = target;
     calls.push_back({glyph, x, y, w, h, W, H});
+}
+
+// Glyphs may start at odd offsets: they are drawn from aligned words with
+// the pixels the file holds.
+TEST(FontBind, GlyphsAtOddOffsetsDrawTheirPixels) {
+    std::vector<uint8_t> member = make_dfn(3, 1, {{'a', 2}, {'b', 3}}, font_glyphs_at);
+    FontRecord font{};
+    ASSERT_EQ(font_bind(&font, member.data(), member.size()), 0);
+    ASSERT_EQ(font_glyph_offset(&font, 'a') % 2, 1u);
+    ASSERT_EQ(font_glyph_offset(&font, 'b') % 2, 1u);
+    std::vector<uint16_t> frame(20 * 10, 0);
+    draw_text(&font, align_left, frame.data(), 4, 6, 20, 10, blit16, "ab");
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x) {
+            const bool a = y >= 3 && y < 6 && x >= 4 && x < 6;
+            const bool b = y >= 3 && y < 6 && x >= 7 && x < 10;
+            EXPECT_EQ(frame[y * 20 + x], a ? 'a' : b ? 'b' : 0) << x << "," << y;
+        }
 }
 
 class TextDrawing : public ::testing::Test {

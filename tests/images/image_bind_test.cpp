@@ -69,7 +69,7 @@ TEST(ImageBind, PixelsOutsideTheMemberBindNothing) {
         {"width x height overflows", 0xFFFFFFFF, 0xFFFFFFFF, 2, 42, 170},
         {"four bytes per pixel", 8, 8, 4, 42, 170},
         {"one byte per pixel still needs 16-bit words", 8, 8, 1, 42, 169},
-        {"odd pixel address", 8, 8, 2, 43, 200},
+        {"odd pixel offset one byte short", 8, 8, 2, 43, 170},
         {"pixels over the header fields", 8, 8, 2, 32, 200},
     };
     for (const Case& c : cases) {
@@ -115,6 +115,35 @@ TEST(ImageBind, BindingTwiceGivesTheSameRecordAndLeavesTheMemberAlone) {
     EXPECT_EQ(image_bind(member.data(), member.size()), first);
     EXPECT_EQ(first->width, 8u);
     image_release(member.data());
+}
+
+// A pixel offset may be odd: the pixels are then read through an aligned
+// copy, which a second binding keeps (the -r exchange made in it holds).
+TEST(ImageBind, OddPixelOffsetBindsThroughAnAlignedCopy) {
+    for (uint32_t offset : {43u, 35u}) {
+        SCOPED_TRACE(offset);
+        std::vector<uint8_t> member = make_dif(5, 3, 2, offset);
+        const std::vector<uint8_t> before = member;
+        ImageRecord* image = image_bind(member.data(), member.size());
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(image->pixels) % alignof(uint16_t), 0u);
+        EXPECT_EQ(image->data_size, 30u);
+        for (int i = 0; i < 15; ++i) EXPECT_EQ(image->pixels[i], 0x0100 + i) << i;
+
+        swap_red_blue_565(image->pixels, image->width * image->height);
+        EXPECT_EQ(image->pixels[1], 0x0900);   // blue 1 became red 1
+        EXPECT_EQ(image_bind(member.data(), member.size()), image);
+        EXPECT_EQ(image->pixels[1], 0x0900);
+        EXPECT_EQ(member, before);
+
+        // A new header in the same block is read afresh.
+        put_u32(member, image_width_at, 2);
+        put_u32(member, image_height_at, 2);
+        ASSERT_EQ(image_bind(member.data(), member.size()), image);
+        EXPECT_EQ(image->data_size, 8u);
+        EXPECT_EQ(image->pixels[3], 0x0103);
+        image_release(member.data());
+    }
 }
 
 // The loader under the invert option binds each picture, exchanges red and

@@ -146,7 +146,7 @@ TEST(FontRecipe, ParsesSettingsAndReportsBadLines) {
     std::string error;
     ASSERT_TRUE(parse_font_recipe("# x\nface /f.ttf\nsize 17  # px\nheight 22\nspacing 3\n"
                                   "top FFE080\nbottom 102030\nrange 32 126\nrange 160 255\n"
-                                  "author  the crew  \n",
+                                  "edges 96 128\nauthor  the crew  \n",
                                   "r", &settings, &error))
         << error;
     EXPECT_EQ(settings.face_path, "/f.ttf");
@@ -157,6 +157,8 @@ TEST(FontRecipe, ParsesSettingsAndReportsBadLines) {
     EXPECT_EQ(settings.bottom_colour, 0x102030u);
     EXPECT_EQ(settings.ranges, (std::vector<std::pair<int, int>>{{32, 126}, {160, 255}}));
     EXPECT_EQ(settings.author, "the crew");
+    EXPECT_EQ(settings.edge_low, 96);
+    EXPECT_EQ(settings.edge_high, 128);
 
     const char* bad[] = {
         "face /f.ttf\nsize 0\n",          "face /f.ttf\nsize 12px\n",
@@ -164,7 +166,8 @@ TEST(FontRecipe, ParsesSettingsAndReportsBadLines) {
         "face /f.ttf\nbottom GGGGGG\n",   "face /f.ttf\nrange 126 32\n",
         "face /f.ttf\nrange 0 256\n",     "face /f.ttf\nrange 1\n",
         "face /f.ttf\ncolour red\n",      "face /f.ttf\nauthor 123456789012345678901\n",
-        "size 12\n",
+        "face /f.ttf\nedges 128 96\n",  "face /f.ttf\nedges 0 256\n",
+        "face /f.ttf\nedges 10\n",       "size 12\n",
     };
     for (const char* text : bad) {
         error.clear();
@@ -174,6 +177,34 @@ TEST(FontRecipe, ParsesSettingsAndReportsBadLines) {
     std::vector<uint8_t> bytes;
     EXPECT_FALSE(build_default_font("/no/such/recipe", &bytes, &error));
     EXPECT_NE(error.find("/no/such/recipe"), std::string::npos);
+}
+
+// Narrow edge levels leave glyphs with (almost) no faint fringe: every pixel
+// either off or at the gradient's full colour when the levels are one apart.
+TEST(FontRaster, EdgeLevelsSharpenTheAntiAliasing) {
+    FontRasterSettings settings;
+    settings.face_path = "/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf";
+    settings.pixel_size = 15;
+    std::string error;
+    const auto levels = [&](uint8_t low, uint8_t high) {
+        settings.edge_low = low;
+        settings.edge_high = high;
+        DfnFont font;
+        EXPECT_TRUE(rasterise_font(settings, &font, &error)) << error;
+        size_t partial = 0, solid = 0;
+        for (const DfnGlyph& glyph : font.glyphs)
+            for (uint16_t p : glyph.pixels) p == 0xFFFF ? ++solid : p != 0 ? ++partial : 0;
+        return std::pair{partial, solid};
+    };
+    const auto [smooth_partial, smooth_solid] = levels(0, 255);
+    const auto [crisp_partial, crisp_solid] = levels(127, 128);
+    EXPECT_GT(smooth_partial, smooth_solid / 4);
+    EXPECT_EQ(crisp_partial, 0u);
+    EXPECT_GT(crisp_solid, smooth_solid);
+    settings.edge_low = settings.edge_high = 100;
+    DfnFont font;
+    EXPECT_FALSE(rasterise_font(settings, &font, &error));
+    EXPECT_NE(error.find("edge levels"), std::string::npos) << error;
 }
 
 TEST(FontRaster, MissingOrUnusableFaceIsAnError) {

@@ -5,7 +5,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include "platform/cpu_features.h"
+#include "framework/cpu_features.h"
 
 class SimdForcedLevel : public ::testing::Environment {
 public:

@@ -54,10 +54,11 @@ struct GoldenPoint {
 };
 
 // In show order: state carries from frame to frame (noise, jitter, resting
-// height, colour tables, dolphin start, lyric line).
+// height, colour tables, dolphin start, lyric line). The opening's clocks are
+// those the default module reaches at these rows (see the timing sheet).
 GoldenPoint points[] = {
-    {0, 10, 50, -1},    {1, 20, 150, -1},   {2, 30, 120, -1},  {3, 40, 60, -1},
-    {3, 50, 100, -1},   {4, 0, 0, -1},      {4, 8, 40, -1},    {4, 26, 130, -1},
+    {0, 10, 50, -1},    {1, 12, 100, -1},   {2, 12, 25, -1},   {3, 40, 84, -1},
+    {3, 63, 132, -1},   {4, 0, 0, -1},      {4, 8, 40, -1},    {4, 26, 130, -1},
     {5, 0, 0, -1},      {5, 17, 90, -1},    {6, 20, 0, -1},    {6, 60, 0, -1},
     {7, 30, 0, -1},     {8, 10, 0, -1},     {9, 10, 0, -1},    {9, 50, 0, -1},
     {10, 0, 0, -1},     {10, 40, 91, -1},   {11, 0, 0, -1},     {11, 60, 120, -1},  {12, 0, 0, -1},    {12, 63, 0, -1, 1},

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/cpu_features.h"
+#include "framework/cpu_features.h"
 #include "raster/kernels.h"
 #include "scene_fixture.h"
 #include "scenes/noise.h"
@@ -120,13 +120,14 @@ TEST_F(NoiseTest, StaticMatchesPlainInterpolationAndKeepsTheBars) {
 // exactly the bytes the drawing may read (rows -1 to 39 and the one cell after
 // them), and the rows around the 160 drawn ones must stay untouched.
 TEST(NoiseScreenForms, EveryFormMatchesThePlainInterpolation) {
-    using Form = void (*)(uint16_t*, const uint8_t*, const uint16_t*, const uint16_t*);
+    using Form = void (*)(uint16_t*, const uint8_t*, const uint16_t*, const uint16_t*, uint16_t);
     struct Named {
         const char* name;
         Form form;
     };
     std::vector<Named> forms = {{"plain", noise_screen_plain}};
 #if defined(__x86_64__) || defined(__i386__)
+    if (simd_best_level() >= SimdLevel::sse2) forms.push_back({"sse2", noise_screen_sse2});
     if (simd_best_level() >= SimdLevel::avx2) forms.push_back({"avx2", noise_screen_avx2});
     if (simd_has_avx512_vbmi()) forms.push_back({"avx512", noise_screen_avx512});
 #endif
@@ -150,13 +151,15 @@ TEST(NoiseScreenForms, EveryFormMatchesThePlainInterpolation) {
         std::vector<uint16_t> bright(256), dim(256);
         for (auto& e : bright) e = static_cast<uint16_t>(rng());
         for (auto& e : dim) e = static_cast<uint16_t>(rng());
+        // Odd columns ANDed with 0xFFFE on every second trial.
+        const uint16_t odd_mask = trial % 2 ? 0xFFFE : 0xFFFF;
         for (const Named& f : forms) {
             std::vector<uint16_t> frame(162 * 320, 0x5A5A);
-            f.form(frame.data() + 320, field.data(), bright.data(), dim.data());
+            f.form(frame.data() + 320, field.data(), bright.data(), dim.data(), odd_mask);
             for (int y = 0; y < 160; ++y)
                 for (int x = 0; x < 320; ++x) {
                     const int level = reference_level(field.data(), x, y);
-                    const uint16_t want = y % 2 ? dim[level] : bright[level];
+                    const uint16_t want = (y % 2 ? dim[level] : bright[level]) & (x % 2 ? odd_mask : 0xFFFF);
                     ASSERT_EQ(frame[(y + 1) * 320 + x], want)
                         << f.name << " trial " << trial << " at (" << x << ", " << y << ")";
                 }
@@ -168,12 +171,34 @@ TEST(NoiseScreenForms, EveryFormMatchesThePlainInterpolation) {
     }
 }
 
-// The block forms of the generator (plain four at a time, and sixteen at a
-// time where the processor has AVX2) give the single-step sequence, whatever
-// the count (whole rounds, tails, both) and wherever it starts.
+// The static with a fade folded into its tables is the static then lowered
+// by subtract_colour_pairs over the whole frame, at every level and for
+// colours that borrow in each channel.
+TEST_F(NoiseTest, FadedStaticIsTheStaticThenTheFade) {
+    const SimdLevel before = simd_level();
+    for (int level = 0; level <= static_cast<int>(simd_best_level()); ++level) {
+        simd_force_level(static_cast<SimdLevel>(level));
+        for (uint16_t colour : {0x0000, 0x0841, 0x4208, 0xF800, 0x07E0, 0x001F, 0xFFFF, 0x7BEF}) {
+            const uint32_t state = random_state;
+            draw_static_frame();
+            std::vector<uint16_t> want(work_frame, work_frame + 64000);
+            subtract_colour_pairs(colour, 64000, want.data(), want.data());
+            random_state = state;
+            draw_static_frame_faded(colour);
+            for (int i = 0; i < 64000; ++i)
+                ASSERT_EQ(work_frame[i], want[i]) << simd_level_name(simd_level()) << " colour " << colour << " at " << i;
+        }
+    }
+    simd_force_level(before);
+}
+
+// The block forms of the generator (plain four at a time, eight with SSE2,
+// sixteen with AVX2) give the single-step sequence, whatever the count
+// (whole rounds, tails, both) and wherever it starts.
 TEST(RandomNumbers, BlocksFollowTheSingleSequence) {
     const SimdLevel before = simd_level();
-    for (SimdLevel level : {SimdLevel::plain, simd_best_level()}) {
+    for (SimdLevel level : {SimdLevel::plain, SimdLevel::sse2, SimdLevel::avx2}) {
+        if (level > simd_best_level()) continue;
         simd_force_level(level);
         random_restart();
         for (int count : {0, 1, 3, 4, 7, 16, 35, 3120}) {

@@ -14,9 +14,10 @@
 #include "scenes/scene1.h"
 #include "scenes/scene3.h"
 #include "scenes/scene4.h"
+#include "scenes/scenes.h"
 #include "scenes/show_state.h"
-#include "video/display_modes.h"
 #include "tests/lib/simd_forced.h"
+#include "video/display_modes.h"
 
 uint32_t fake_timer_units = 0;
 bool wait_advances = false;
@@ -98,14 +99,7 @@ void SceneTest::SetUp() {
     build_sine_table(sine_table, 1024, 16, 1.0f);
     std::memset(cue_flags, 1, sizeof cue_flags);
     invert_colours = 0;
-    random_restart();
-    std::memset(jitter_x, 0, sizeof jitter_x);
-    std::memset(jitter_y, 0, sizeof jitter_y);
-    mago_rise = 0;
-    dolphin_start = 0;
-    lyric_index = 0;
-    lyric_line[0] = 0;
-    lyric_width = 0;
+    scenes_reset();
     music_order = 0;
     music_row = 0;
 

@@ -3,6 +3,7 @@
 // and the farewell.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -17,6 +18,8 @@
 #include "raster/geometry.h"
 #include "scenes/show_state.h"
 #include "tests/lib/intro_run.h"
+#include "tools/lib/output_file.h"
+#include "tools/lib/show_timing.h"
 #include "video/display_modes.h"
 
 namespace {
@@ -55,8 +58,17 @@ TEST(WholeShow, RunsThroughTheOrdersUntilEscape) {
     host_open();
     ASSERT_EQ(host_kind(), HostKind::headless);
 
-    // 15 orders of 64 rows at 0.12 s a row, then Escape.
-    const double escape_at = 15 * 64 * 0.12 + 2.0;
+    // The module's own times of every row; Escape 2 s into order 15.
+    std::vector<uint8_t> xm;
+    std::vector<OrderTime> orders;
+    std::string error;
+    ASSERT_TRUE(read_input_file("zorbalux.xm", &xm, &error)) << error;
+    ASSERT_TRUE(module_order_times(xm, &orders, &error)) << error;
+    ASSERT_GT(orders.size(), 15u);
+    const auto heard_at = [&](uint32_t order, uint32_t row) {
+        return orders[order].start + orders[order].row_start[std::min<size_t>(row, orders[order].rows)];
+    };
+    const double escape_at = orders[15].start + 2.0;
     headless_script_key(escape_at, 0x01);
     add_service_hook(record);
 
@@ -65,18 +77,17 @@ TEST(WholeShow, RunsThroughTheOrdersUntilEscape) {
     EXPECT_EQ(run.out, "\xFE Try /? at commandline for extended ops!\n\xFE WaiTiNg foR thE liTTle lOaDer: " +
                        std::string(20, '+') + "\n.See ya at Vellmar 99!\n");
 
-    // The position went through orders 0 to 14, in order, a row every 0.12 s.
+    // The position went through orders 0 to 14, in order, each row when the
+    // module's timing says (within the output latency and a frame).
     ASSERT_FALSE(samples.empty());
     uint32_t highest = 0;
     for (size_t i = 1; i < samples.size(); ++i) {
         if (samples[i].seconds > escape_at) break;
-        EXPECT_GE(samples[i].order * 64 + samples[i].row, samples[i - 1].order * 64 + samples[i - 1].row)
-            << "at " << samples[i].seconds << " s";
+        const double heard = heard_at(samples[i].order, samples[i].row);
+        EXPECT_GE(heard, heard_at(samples[i - 1].order, samples[i - 1].row)) << "at " << samples[i].seconds << " s";
         highest = std::max(highest, samples[i].order);
-        double expected_row = samples[0].order * 64.0 + samples[0].row +
-                              (samples[i].seconds - samples[0].seconds) / 0.12;
-        double heard_row = samples[i].order * 64.0 + samples[i].row;
-        EXPECT_NEAR(heard_row, expected_row, 3.0) << "at " << samples[i].seconds << " s";
+        const double expected = heard_at(samples[0].order, samples[0].row) + samples[i].seconds - samples[0].seconds;
+        EXPECT_NEAR(heard, expected, 0.36) << "at " << samples[i].seconds << " s";
     }
     EXPECT_GE(highest, 14u);
 

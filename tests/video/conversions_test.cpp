@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/cpu_features.h"
+#include "framework/cpu_features.h"
 #include "video/fake_colour_simd.h"
 #include "video/present.h"
 

@@ -6,6 +6,7 @@
 #include "platform/cpu.h"
 #include "platform/hercules.h"
 #include "platform/machine.h"
+#include "tests/lib/display_mode_numbers.h"
 #include "video/text_renderer.h"
 #include "video_fixture.h"
 
@@ -100,8 +101,8 @@ TEST_F(VideoTest, ForcedGeometries) {
     }
 }
 
-TEST_F(VideoTest, Mode8AndAboveOnlyAllocateHistory) {
-    for (int mode : {8, 9, 255}) {
+TEST_F(VideoTest, Mode8AndUnlistedModesOnlyAllocateHistory) {
+    for (int mode : {8, unlisted_display_mode(), 255}) {
         SCOPED_TRACE(mode);
         video_hardware_reset();
         VgaState before = vga_state;

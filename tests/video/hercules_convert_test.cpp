@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "platform/cpu_features.h"
+#include "framework/cpu_features.h"
 #include "video/hercules_renderer.h"
 #include "video/hercules_simd.h"
 

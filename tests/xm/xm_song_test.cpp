@@ -31,9 +31,12 @@ TEST(XmSong, ShapeInTheReferencePlayer) {
     EXPECT_EQ(mod.get_metadata("type"), "xm");
     EXPECT_GE(mod.get_num_orders(), 21);
     EXPECT_GE(mod.get_num_channels(), 6);
-    for (int p = 0; p < mod.get_num_patterns(); ++p) EXPECT_EQ(mod.get_pattern_num_rows(p), 64) << p;
-    EXPECT_EQ(mod.get_current_speed(), 6);
-    EXPECT_EQ(mod.get_current_tempo(), 125);
+    // Patterns may have any length and set their own speed and tempo; the
+    // scenes' rules on them are in the content timing test.
+    for (int p = 0; p < mod.get_num_patterns(); ++p) {
+        EXPECT_GE(mod.get_pattern_num_rows(p), 1) << p;
+        EXPECT_LE(mod.get_pattern_num_rows(p), 256) << p;
+    }
     EXPECT_GE(mod.get_duration_seconds(), 240.0);
     EXPECT_EQ(mod.get_num_instruments(), 11);
 }
@@ -49,17 +52,17 @@ TEST(XmSong, SecondPlayerAgrees) {
     xmp_get_module_info(ctx, &info);
     EXPECT_EQ(info.mod->len, mod.get_num_orders());
     EXPECT_EQ(info.mod->chn, mod.get_num_channels());
-    EXPECT_EQ(info.mod->spd, 6);
-    EXPECT_EQ(info.mod->bpm, 125);
     EXPECT_EQ(info.mod->rst, 0);
-    for (int o = 0; o < info.mod->len; ++o) EXPECT_EQ(info.mod->xxp[info.mod->xxo[o]]->rows, 64) << o;
-    EXPECT_GE(info.seq_data[0].duration, 240000);
+    for (int o = 0; o < info.mod->len; ++o)
+        EXPECT_EQ(info.mod->xxp[info.mod->xxo[o]]->rows, mod.get_pattern_num_rows(mod.get_order_pattern(o))) << o;
+    // Both time the changes of speed and tempo alike.
+    EXPECT_NEAR(info.seq_data[0].duration / 1000.0, mod.get_duration_seconds(), 0.05);
     xmp_release_module(ctx);
     xmp_free_context(ctx);
 #endif
 }
 
-// Every order is heard (no order is silent but the fade's last), and nothing clips.
+// Every order is heard (even the stop before the eyes rings out and leads on), and nothing clips.
 TEST(XmSong, EveryOrderSoundsWithoutClipping) {
     openmpt::module mod(song_bytes());
     const int rate = 22050;

@@ -1,6 +1,6 @@
 // forge: builds the show's default content from content/: the archive
-// zorbalux.rpk (pictures, fonts, palette), the music module zorbalux.xm and
-// a contact sheet of the pictures and fonts. The same sources give the same
+// zorbalux.rpk (pictures, fonts, palette), the music module zorbalux.xm, a
+// contact sheet of the pictures and fonts and a timing sheet of the orders. The same sources give the same
 // bytes on every run.
 #include <sys/stat.h>
 
@@ -12,6 +12,7 @@
 #include "tools/forge/archive_stage.h"
 #include "tools/forge/contact_sheet.h"
 #include "tools/forge/content_members.h"
+#include "tools/forge/timing_sheet.h"
 #include "tools/lib/output_file.h"
 #include "tools/lib/png_io.h"
 #include "tools/lib/tool_cli.h"
@@ -22,13 +23,15 @@ namespace {
 const char tool[] = "forge";
 
 const char help_text[] =
-    "Usage: forge --content DIR --out DIR [--sheet FILE] [--verbose]\n"
+    "Usage: forge --content DIR --out DIR [--sheet FILE] [--timing FILE] [--verbose]\n"
     "Builds the default content of the show from its sources.\n"
     "\n"
     "  --content DIR  the sources: DIR/pictures/*.recipe, DIR/fonts/*.recipe,\n"
     "                 DIR/palettes/tv.recipe\n"
     "  --out DIR      where zorbalux.rpk and zorbalux.xm are written (must exist)\n"
     "  --sheet FILE   also write a contact sheet of every picture and font (PNG)\n"
+    "  --timing FILE  also write the timing sheet: each order's length and what\n"
+    "                 the scene shows then (text)\n"
     "  --verbose      show the packer's lines for every member\n"
     "  --help         this text\n"
     "  --version      the version\n"
@@ -45,7 +48,7 @@ bool is_directory(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string content_dir, out_dir, sheet_path;
+    std::string content_dir, out_dir, sheet_path, timing_path;
     bool verbose = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -61,6 +64,8 @@ int main(int argc, char** argv) {
             if (!value(&out_dir)) return tool_usage_error(tool, "--out needs a directory");
         } else if (arg == "--sheet") {
             if (!value(&sheet_path)) return tool_usage_error(tool, "--sheet needs a file name");
+        } else if (arg == "--timing") {
+            if (!value(&timing_path)) return tool_usage_error(tool, "--timing needs a file name");
         } else if (arg == "--verbose") {
             verbose = true;
         } else {
@@ -76,11 +81,18 @@ int main(int argc, char** argv) {
     std::vector<ContentMember> members;
     if (!build_content_members(content_dir, &members, &error)) return fail(error);
     if (!write_content_archive(out_dir + "/zorbalux.rpk", members, verbose, &error)) return fail(error);
-    if (!write_output_file(out_dir + "/zorbalux.xm", build_zorbalux_xm(), &error)) return fail(error);
+    const std::vector<uint8_t> xm = build_zorbalux_xm();
+    if (!write_output_file(out_dir + "/zorbalux.xm", xm, &error)) return fail(error);
     if (!sheet_path.empty()) {
         RgbaImage sheet;
         if (!make_contact_sheet(members, &sheet, &error)) return fail(error);
         if (!png_write(sheet_path, sheet, &error)) return fail(error);
+    }
+    if (!timing_path.empty()) {
+        std::string text;
+        if (!make_timing_sheet(xm, members, &text, &error)) return fail(error);
+        if (!write_output_file(timing_path, std::vector<uint8_t>(text.begin(), text.end()), &error))
+            return fail(error);
     }
     return 0;
 }

@@ -83,6 +83,14 @@ uint32_t gradient(const FontRasterSettings& settings, int row, int height) {
     return colour;
 }
 
+// A pixel's coverage through the edge levels.
+uint32_t edge_level(const FontRasterSettings& settings, uint32_t cover) {
+    if (cover <= settings.edge_low) return 0;
+    if (cover >= settings.edge_high) return 255;
+    return ((cover - settings.edge_low) * 255 + (settings.edge_high - settings.edge_low) / 2) /
+           (settings.edge_high - settings.edge_low);
+}
+
 }  // namespace
 
 bool rasterise_font(const FontRasterSettings& settings, DfnFont* font, std::string* error) {
@@ -96,6 +104,11 @@ bool rasterise_font(const FontRasterSettings& settings, DfnFont* font, std::stri
                      " is not within 0-255";
             return false;
         }
+    }
+    if (settings.edge_low >= settings.edge_high) {
+        *error = "edge levels " + std::to_string(settings.edge_low) + " and " +
+                 std::to_string(settings.edge_high) + ": the first must be below the second";
+        return false;
     }
     if (settings.author.size() > 20) {
         *error = "author \"" + settings.author + "\" is longer than 20 bytes";
@@ -197,7 +210,7 @@ bool rasterise_font(const FontRasterSettings& settings, DfnFont* font, std::stri
             int y = baseline - ink.top + row;
             uint32_t colour = row_colour[y];
             for (int column = 0; column < ink.width; ++column) {
-                uint32_t cover = ink.coverage[size_t(row) * ink.width + column];
+                uint32_t cover = edge_level(settings, ink.coverage[size_t(row) * ink.width + column]);
                 if (cover == 0) continue;
                 uint32_t r = (channel(colour, 16) * cover + 127) / 255;
                 uint32_t g = (channel(colour, 8) * cover + 127) / 255;

@@ -16,6 +16,12 @@ struct FontRasterSettings {
     uint8_t spacing = 1;
     uint32_t top_colour = 0xFFFFFF;    // 0xRRGGBB of the top row
     uint32_t bottom_colour = 0xFFFFFF; // 0xRRGGBB of the bottom row
+    // Edge levels of the anti-aliasing: coverage at or below edge_low is left
+    // out, at or above edge_high is solid, and stretched in between; 0 and 255
+    // keep the edges as rendered. Narrow levels give crisp glyphs that still
+    // show where they are added onto a bright picture.
+    uint8_t edge_low = 0;
+    uint8_t edge_high = 255;
     std::vector<std::pair<int, int>> ranges{{32, 126}};   // inclusive byte codes
     std::string author;
 };

@@ -46,6 +46,12 @@ bool parse_font_recipe(const std::string& text, const std::string& source_name,
             if (!one_word || !parse_rgb_hex(first, &colour))
                 return fail(key + " takes a colour RRGGBB");
             (key == "top" ? parsed.top_colour : parsed.bottom_colour) = colour;
+        } else if (key == "edges") {
+            if (!extra.empty() || !parse_whole_number(first, 0, 254, &a) ||
+                !parse_whole_number(second, a + 1, 255, &b))
+                return fail("edges takes two coverage levels 0 to 255, the first below the second");
+            parsed.edge_low = uint8_t(a);
+            parsed.edge_high = uint8_t(b);
         } else if (key == "range") {
             if (!extra.empty() || !parse_whole_number(first, 0, 255, &a) ||
                 !parse_whole_number(second, a, 255, &b))

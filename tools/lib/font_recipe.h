@@ -7,6 +7,8 @@
 //   spacing  1           pixels after every character
 //   top      FFE080      gradient colour of the top row, RRGGBB
 //   bottom   E04010      gradient colour of the bottom row
+//   edges    64 160      anti-aliasing levels: coverage up to the first is
+//                        left out, from the second on solid (default 0 255)
 //   range    32 126      inclusive byte codes; may repeat
 //   author   zorbalux    at most 20 bytes
 #pragma once

@@ -6,13 +6,22 @@
 
 #include "tools/lib/xm_synth.h"
 
-// The arrangement follows the show, one 64-row pattern (four bars) per order:
-//   0-5   the opening: static, a heartbeat, the picture rising on a noise
-//         sweep, hits on every eighth row of order 4 for the captions, the
-//         logo's pulse in order 5;
-//   6-8   the fade to silence;
+// The arrangement follows the show, one pattern per order. The opening's
+// pictures move on the music clock, so its orders are as long as the
+// pictures need (see the content timing sheet):
+//   0     static and a distant bell, four bars;
+//   1     a heartbeat, one bar: the conjurer appears at the bottom;
+//   2     one beat of snare pickup into double time;
+//   3     the rise in double time, one bar: kicks on the half beats, hits on
+//         rows 40, 48 and 56 for the red pulses, a roll into order 4;
+//   4     back in time: a hit on every eighth row for the captions;
+//   5     the logo's pulse;
+//   6-7   the fade, ending on the dominant;
+//   8     a stop of one bar while the screen is black, a bell leading on;
 //   9-11  the eyes theme, bell arpeggios, the dolphins' tune;
-//   12-33 the song: intro, verse, chorus, verse, chorus, bridge, last chorus.
+//   12-33 the song: intro, verse, chorus, verse, chorus, bridge, last chorus;
+//   34    the coda.
+// Four bars of 16 rows at speed 6 and 125 BPM unless said otherwise.
 // A minor throughout.
 
 namespace {
@@ -27,7 +36,18 @@ enum Channel : int {
 };
 
 constexpr uint8_t key_off = 97;
-constexpr int rows = 64;
+constexpr int bar_rows = 16;
+constexpr int rows = 4 * bar_rows;
+
+// Every pattern sets its own speed and tempo on its first row, so playing
+// from any order keeps time. Normal time is 120 ms a row (4 rows a beat);
+// double time is 30 ms a row, written 8 rows to a half beat.
+struct Tempo {
+    uint8_t speed, bpm;
+};
+constexpr Tempo normal_time{6, 125};
+constexpr Tempo double_time{3, 250};
+constexpr uint8_t effect_set_tempo = 0x0F;   // F01-F1F speed, F20-FF BPM
 
 // Pitch classes C = 0 .. B = 11; XM notes count from C-0 = 1.
 int note_number(int octave, int pitch_class) { return octave * 12 + pitch_class + 1; }
@@ -56,13 +76,16 @@ const Chord Am{{9, 0, 4}}, F{{5, 9, 0}}, C{{0, 4, 7}}, G{{7, 11, 2}}, Dm{{2, 5, 
 
 struct Pattern {
     XmPattern xm;
-    Pattern() {
-        xm.rows = rows;
-        xm.cells.resize(rows * channel_count);
+    explicit Pattern(int row_count = rows, Tempo tempo = normal_time) {
+        xm.rows = row_count;
+        xm.cells.resize(row_count * channel_count);
+        // The last two channels' effect columns carry the tempo; nothing else uses them.
+        effect(ch_bell, 0, effect_set_tempo, tempo.speed);
+        effect(ch_fx, 0, effect_set_tempo, tempo.bpm);
     }
     XmCell& at(int row, int channel) { return xm.cells[row * channel_count + channel]; }
     void put(int channel, int row, int note, uint8_t instrument, int volume = -1) {
-        if (row < 0 || row >= rows) return;
+        if (row < 0 || row >= xm.rows) return;
         XmCell& c = at(row, channel);
         c.note = static_cast<uint8_t>(note);
         c.instrument = note == key_off ? 0 : instrument;
@@ -225,50 +248,54 @@ Pattern opening_static() {
     return p;
 }
 
-void heartbeat(Pattern& p, int volume) {
-    for (int r = 0; r < rows; r += 16) {
-        p.put(ch_kick, r, parse_note("C-4"), kick, volume);
-        p.put(ch_kick, r + 3, parse_note("C-4"), kick, volume - 18);
-    }
-}
-
+// The conjurer appears: one bar of heartbeat (two beats of it) over the
+// static, the harmony entering.
 Pattern opening_heartbeat() {
-    Pattern p;
+    Pattern p(bar_rows);
     p.put(ch_fx, 0, parse_note("C-4"), tv_static, 30);
-    heartbeat(p, 50);
-    const Chord chords[4] = {Am, Am, F, F};
-    pads(p, chords, 26);
-    bassline(p, chords, BassStyle::whole, 44);
-    melody(p, ch_bell, 8, "E-5:8 C-5:8 A-4:16 C-5:8 A-4:8", bell, 24);
+    for (int r : {0, 8}) {
+        p.put(ch_kick, r, parse_note("C-4"), kick, 52);
+        p.put(ch_kick, r + 3, parse_note("C-4"), kick, 34);
+    }
+    pad_stab(p, Am, 0, 26, bar_rows);
+    p.put(ch_bass, 0, bass_root(Am), bass, 44);
+    melody(p, ch_bell, 4, "E-5:4 C-5:4 A-4:4", bell, 24);
     return p;
 }
 
-Pattern opening_hats() {
-    Pattern p;
-    p.put(ch_fx, 0, parse_note("C-4"), tv_static, 24);
-    heartbeat(p, 54);
-    for (int r = 0; r < rows; r += 4) p.put(ch_hat, r + 2, parse_note("C-4"), hat, 18);
-    const Chord chords[4] = {Am, Am, G, G};
-    pads(p, chords, 30);
-    bassline(p, chords, BassStyle::whole, 48);
-    arpeggio(p, chords, 26, 2);
+// One beat of pickup into double time: a snare roll in 32nd notes and the
+// noise sweep that carries the rise, over the dominant.
+Pattern opening_pickup() {
+    Pattern p(bar_rows, double_time);
+    p.put(ch_fx, 0, parse_note("F#4"), sweep, 48);   // a tritone up: it ends with order 3
+    p.put(ch_kick, 0, parse_note("C-4"), kick, 50);
+    for (int r = 0; r < bar_rows; r += 2) p.put(ch_snare, r, parse_note("C-4"), snare, 14 + r * 2);
+    pad_stab(p, E, 0, 30, bar_rows);
+    p.put(ch_bass, 0, bass_root(E), bass, 48);
+    p.put(ch_bass, 8, bass_root(E) + 12, bass, 44);
+    p.put(ch_lead, 8, parse_note("G#4"), lead, 30);
     return p;
 }
 
-// The picture rises: a noise sweep, the harmony climbing, kicks every eight
-// rows with accents at 40, 48 and 56, and a snare roll into order 4.
+// The rise in double time, one bar: kicks and bass on every half beat
+// (8 rows), the harmony climbing, the lead running up an octave, hits on
+// rows 40, 48 and 56 for the red pulses and a roll into the captions.
 Pattern opening_rise() {
-    Pattern p;
-    p.put(ch_fx, 0, parse_note("C-4"), sweep, 48);
+    Pattern p(rows, double_time);
     const Chord chords[4] = {Am, F, G, E};
     pads(p, chords, 34);
-    for (int r = 0; r < rows; r += 8) p.put(ch_kick, r, parse_note("C-4"), kick, r >= 40 ? 64 : 46);
-    for (int bar = 0; bar < 4; ++bar) p.put(ch_bass, bar * 16, bass_root(chords[bar]), bass, 50);
-    p.put(ch_bass, 40, bass_root(E) + 12, bass, 54);
-    p.put(ch_bass, 56, bass_root(E) + 12, bass, 58);
-    for (int r = 32; r < 48; r += 2) p.put(ch_snare, r, parse_note("C-4"), snare, 12 + (r - 32));
-    for (int r = 48; r < 64; ++r) p.put(ch_snare, r, parse_note("C-4"), snare, 28 + (r - 48) * 2);
-    melody(p, ch_lead, 32, "A-4:4 B-4:4 C-5:4 D-5:4 E-5:8 G#5:8", lead, 34);
+    for (int r = 0; r < rows; r += 8) {
+        const bool hit = r >= 40;
+        const Chord& chord = chords[r / 16];
+        p.put(ch_kick, r, parse_note("C-4"), kick, hit ? 64 : 46);
+        p.put(ch_bass, r, bass_root(chord) + (r % 16 == 8 ? 12 : 0), bass, hit ? 58 : 50);
+        if (hit) pad_stab(p, chord, r, 42, 6);
+    }
+    for (int r : {8, 24}) p.put(ch_snare, r, parse_note("C-4"), snare, 40);
+    for (int r = 4; r < 40; r += 8) p.put(ch_hat, r, parse_note("C-4"), hat, 20);
+    for (int r = 40; r < 56; r += 2) p.put(ch_snare, r, parse_note("C-4"), snare, 24 + (r - 40));
+    for (int r = 56; r < rows; ++r) p.put(ch_snare, r, parse_note("C-4"), snare, 36 + (r - 56) * 3);
+    melody(p, ch_lead, 0, "A-4:8 B-4:8 C-5:8 D-5:8 E-5:8 F-5:8 G#5:8 B-5:8", lead, 34);
     return p;
 }
 
@@ -306,8 +333,8 @@ Pattern opening_pulse() {
 
 Pattern fade(int step) {
     Pattern p;
-    const Chord chords[3][4] = {{Am, F, Dm, E}, {Am, F, Dm, Dm}, {Am, Am, Am, Am}};
-    const int volumes[3] = {34, 22, 12};
+    const Chord chords[2][4] = {{Am, F, Dm, E}, {Am, F, Dm, E}};
+    const int volumes[2] = {34, 22};
     pads(p, chords[step], volumes[step]);
     if (step == 0) {
         p.off(ch_lead, 8);   // the logo's tune rings one bar into the fade
@@ -315,14 +342,21 @@ Pattern fade(int step) {
         bassline(p, chords[step], BassStyle::whole, 40);
         p.put(ch_kick, 0, parse_note("C-4"), kick, 48);
         melody(p, ch_bell, 0, "E-5:16 C-5:16 A-4:16 G#4:16", bell, 26);
-    } else if (step == 1) {
+    } else {
         p.off(ch_bass, 0);
-        melody(p, ch_bell, 8, "A-4:24 F-4:32", bell, 16);
+        melody(p, ch_bell, 8, "A-4:24 F-4:24 G#4:8", bell, 16);
         p.put(ch_fx, 32, parse_note("C-4"), tv_static, 10);
         p.off(ch_fx, 56);
-    } else {
-        for (int channel : {ch_bass, ch_pad1, ch_pad2, ch_pad3, ch_lead, ch_bell, ch_fx}) p.off(channel, 48);
     }
+    return p;
+}
+
+// The black screen: one bar in which everything stops, then two bell notes
+// lead into the eyes theme.
+Pattern stop() {
+    Pattern p(bar_rows);
+    for (int channel : {ch_bass, ch_pad1, ch_pad2, ch_pad3, ch_lead, ch_bell, ch_fx}) p.off(channel, 0);
+    melody(p, ch_bell, 10, "B-4:3 E-5:3", bell, 18);
     return p;
 }
 
@@ -412,6 +446,22 @@ Pattern song(int order) {
     return p;
 }
 
+// The coda after the last chorus: half time, the harmony settling on A minor
+// and thinning out bar by bar, so the loop back to the static comes softly.
+Pattern coda() {
+    Pattern p;
+    const Chord chords[4] = {F, Dm, E, Am};
+    drums(p, Groove::half, false, 44);
+    for (int r = 48; r < rows; ++r)
+        for (int channel : {ch_kick, ch_snare, ch_hat}) p.at(r, channel) = XmCell{};
+    pads(p, chords, 30);
+    bassline(p, chords, BassStyle::whole, 44);
+    arpeggio(p, chords, 22);
+    melody(p, ch_lead, 0, "A-5:16 F-5:16 G#5:16 A-5:12 ---:4", lead, 36);
+    for (int channel : {ch_bass, ch_pad1, ch_pad2, ch_pad3, ch_bell}) p.off(channel, 60);
+    return p;
+}
+
 XmInstrument instrument(const char* name, std::vector<int16_t> data, uint32_t loop_length, uint8_t volume,
                         uint8_t panning) {
     XmInstrument ins;
@@ -475,13 +525,15 @@ XmModule compose_zorbalux_song() {
     std::vector<Pattern> patterns;
     patterns.push_back(opening_static());
     patterns.push_back(opening_heartbeat());
-    patterns.push_back(opening_hats());
+    patterns.push_back(opening_pickup());
     patterns.push_back(opening_rise());
     patterns.push_back(opening_hits());
     patterns.push_back(opening_pulse());
-    for (int i = 0; i < 3; ++i) patterns.push_back(fade(i));
+    for (int i = 0; i < 2; ++i) patterns.push_back(fade(i));
+    patterns.push_back(stop());
     for (int i = 0; i < 3; ++i) patterns.push_back(eyes(i));
     for (int order = 12; order < 34; ++order) patterns.push_back(song(order));
+    patterns.push_back(coda());
     for (size_t i = 0; i < patterns.size(); ++i) {
         m.orders.push_back(static_cast<uint8_t>(i));
         m.patterns.push_back(patterns[i].xm);

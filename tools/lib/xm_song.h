@@ -5,8 +5,10 @@
 
 #include "tools/lib/xm_writer.h"
 
-// The composed module: 10 channels, speed 6 at 125 BPM, 64-row patterns,
-// one pattern per order, restarting at order 0.
+// The composed module: 10 channels, one pattern per order, restarting at
+// order 0. Most patterns are 64 rows at speed 6 and 125 BPM; the opening's
+// rise and the stop before the eyes are shorter or in double time, each
+// pattern setting its speed and tempo on its first row.
 XmModule compose_zorbalux_song();
 
 // The module file's bytes; identical on every call.

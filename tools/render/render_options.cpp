@@ -113,10 +113,10 @@ bool parse_render_options(int argc, char** argv, RenderOptions* options, std::st
         long number = 0;
         if (arg == "--help" || arg == "-h") {
             o.help = true;
-        } else if (arg == "--version") {
-            o.version = true;
         } else if (arg == "--list-modes") {
             o.list_modes = true;
+        } else if (arg == "--version") {
+            o.version = true;
         } else if (arg.size() >= 2 && arg[0] == '-' && (arg[1] == 'm' || arg[1] == 'M') && arg.size() > 2 &&
                    arg[2] != '-') {
             if (!parse_whole_number(arg.substr(2), 0, 255, &number) ||
@@ -169,7 +169,7 @@ bool parse_render_options(int argc, char** argv, RenderOptions* options, std::st
             return false;
         }
     }
-    if (!o.help && !o.version && !o.list_modes) {
+    if (!o.help && !o.list_modes && !o.version) {
         if (o.png_dir.empty() == o.video_file.empty()) {
             *error = o.png_dir.empty() ? "give --png DIR or --video FILE" : "give only one of --png and --video";
             return false;

@@ -13,8 +13,8 @@ struct RenderOptions {
     std::string video_file;
     std::string wav_file;
     bool help = false;
-    bool version = false;
     bool list_modes = false;   // --list-modes
+    bool version = false;
 };
 
 // Fills options from argv; false with the reason in error.

@@ -94,6 +94,7 @@ int read_back(char command, const char* archive)
     if (message == nullptr && command != 'l') {
         message = archive_extract_all(archive, &directory, 1, command == 'x');
         if (message != nullptr) {
+            std::printf("\n");   // ends the progress line the failed member left open
             // The cursor rests on the member that failed.
             const auto* entry = directory.cursor != nullptr ? static_cast<const ArchiveEntry*>(directory.cursor->data) : nullptr;
             status = fail(message, entry != nullptr ? entry->full_path : archive);

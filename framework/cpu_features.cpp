@@ -1,4 +1,4 @@
-#include "platform/cpu_features.h"
+#include "framework/cpu_features.h"
 
 #include <atomic>
 #include <cstdio>
