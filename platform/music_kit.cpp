@@ -1,7 +1,11 @@
 // The music kit: one libopenmpt module mixed into a stream of stereo frames.
 // Each mixed chunk is stamped with the order and row it ends in, so that the
 // position reported is the one of the frame being heard, not the one being
-// mixed. The timer is host time since the kit was first set up.
+// mixed. Which frame is heard comes from the output: the sound server's own
+// latency on PulseAudio, the PCM's delay on ALSA, an estimate from the buffer
+// size on other SDL outputs, host time on the silent and offline outputs; a
+// user offset covers what no output can see. The timer is host time since the
+// kit was first set up.
 #include "platform/music_kit.h"
 
 #include <SDL2/SDL.h>
@@ -21,6 +25,8 @@
 #include "platform/audio_quiet.h"
 #include "platform/host/host.h"
 #include "platform/host/host_internal.h"
+#include "platform/music_kit_alsa.h"
+#include "platform/music_kit_pulse.h"
 
 namespace {
 
@@ -35,15 +41,20 @@ struct Stamp {
     uint32_t row;
 };
 
+// Where a device output's sound goes.
+enum class Path : uint8_t { none, sdl, pulse, alsa };
+
 struct Kit {
-    std::mutex lock;                    // the SDL callback runs on its own thread
+    std::mutex lock;                    // the output fills from its own thread
     bool initialised = false;
     bool sdl_audio = false;             // we initialised SDL's audio subsystem
     KitOutput output = KitOutput::silent;
     int32_t rate = 44100;
+    Path path = Path::none;
     SDL_AudioDeviceID device = 0;
     std::string device_name;
     int32_t device_buffer = 0;
+    int64_t offset_frames = 0;          // the user's extra delay of the sound
 
     openmpt_module* module = nullptr;
     bool uploaded = false;
@@ -56,9 +67,12 @@ struct Kit {
     size_t ring_count = 0;
     std::vector<float> scratch = std::vector<float>(chunk_frames * 2);
 
-    // Device output: frames handed to the device and when.
+    // Device output: frames handed to the device since it opened, when the
+    // last ones were, and where the stream began (the frame after play).
     int64_t delivered = 0;
     Clock::time_point delivered_at;
+    int64_t stream_base = 0;
+    int64_t newest_heard = -1;          // the heard frame never steps back within a play
 
     // Silent and offline output: the stream follows host time from play on.
     double play_started = 0.0;
@@ -152,29 +166,98 @@ void catch_up() {
     else mix(nullptr, target - kit.mixed);
 }
 
-// The stream frame being heard now. Lock held.
-int64_t heard_frame() {
-    if (kit.output != KitOutput::device) return timed_stream_frame();
-    // The buffer just handed over plays after the one now playing; between
-    // two callbacks the heard frame moves on with the clock.
-    double since = std::chrono::duration<double>(Clock::now() - kit.delivered_at).count();
-    int64_t earliest = kit.delivered - 2 * static_cast<int64_t>(kit.device_buffer);
-    int64_t latest = kit.delivered - kit.device_buffer;
-    int64_t moving = earliest + static_cast<int64_t>(since * kit.rate);
-    return std::clamp(moving, earliest, std::max(earliest, latest));
+// A device output's frames written and latency at one instant. The PulseAudio
+// and ALSA outputs' clocks are read without the kit's lock (the PulseAudio
+// fill takes that lock under the output's own); the SDL estimate is made
+// under the lock.
+struct DeviceClock {
+    bool known = false;
+    int64_t written = 0;
+    int64_t latency = 0;
+};
+
+DeviceClock read_output_clock() {
+    DeviceClock clock;
+    if (kit.path == Path::pulse) {
+        PulseTiming t = pulse_output_timing();
+        clock = {t.known, t.written, t.latency};
+    } else if (kit.path == Path::alsa) {
+        AlsaTiming t = alsa_output_timing();
+        clock = {t.known, t.written, t.latency};
+    }
+    return clock;
 }
 
-void device_callback(void*, Uint8* stream, int length) {
+// The SDL estimate: the buffer just handed over plays after the one now
+// playing, so at a callback the newest frame is two buffers from being heard,
+// and one buffer just before the next callback. Lock held.
+DeviceClock sdl_clock() {
+    DeviceClock clock;
+    clock.known = true;
+    clock.written = kit.delivered;
+    const int64_t buffer = kit.device_buffer;
+    double since = std::chrono::duration<double>(Clock::now() - kit.delivered_at).count();
+    int64_t moved = static_cast<int64_t>(since * kit.rate);
+    clock.latency = 2 * buffer - std::clamp<int64_t>(moved, 0, buffer);
+    return clock;
+}
+
+// The latency in use: the device's, plus the user's offset. Lock held.
+DeviceClock device_clock(const DeviceClock& output_clock) {
+    DeviceClock clock = kit.path == Path::sdl ? sdl_clock() : output_clock;
+    clock.latency += kit.offset_frames;
+    return clock;
+}
+
+// The stream frame being heard now; negative before the first. A server's
+// timing report may move the estimate back by a little: the position holds
+// instead. Lock held.
+int64_t heard_frame(const DeviceClock& output_clock) {
+    if (kit.output != KitOutput::device) return timed_stream_frame();
+    DeviceClock clock = device_clock(output_clock);
+    if (!clock.known) return kit.newest_heard;
+    kit.newest_heard = std::max(kit.newest_heard, clock.written - clock.latency - kit.stream_base);
+    return kit.newest_heard;
+}
+
+// Fills an output buffer: the stream while playing, silence otherwise.
+void fill_output(float* stereo, int64_t frames) {
     std::lock_guard<std::mutex> guard(kit.lock);
-    int64_t frames = length / static_cast<int>(2 * sizeof(float));
-    if (kit.playing && kit.module) mix(reinterpret_cast<float*>(stream), frames);
-    else std::memset(stream, 0, static_cast<size_t>(length));
+    if (kit.playing && kit.module) mix(stereo, frames);
+    else std::fill(stereo, stereo + frames * 2, 0.0f);
     kit.delivered += frames;
     kit.delivered_at = Clock::now();
 }
 
-bool open_device(const MusicKitSetup& setup) {
-    audio_backend_messages_off();
+void device_callback(void*, Uint8* stream, int length) {
+    fill_output(reinterpret_cast<float*>(stream), length / static_cast<int>(2 * sizeof(float)));
+}
+
+// The PulseAudio stream of the kit's own.
+bool open_pulse(const MusicKitSetup& setup) {
+    int32_t rate = setup.mixing_rate > 0 ? setup.mixing_rate : 44100;
+    int32_t latency = 2 * std::clamp(setup.buffer_frames, 64, 16384);
+    if (!pulse_output_open(setup.device_name, rate, latency, fill_output)) return false;
+    kit.path = Path::pulse;
+    kit.rate = rate;
+    kit.device_buffer = latency / 2;
+    kit.device_name = setup.device_name[0] ? setup.device_name : "default";
+    return true;
+}
+
+// The ALSA PCM of the kit's own (named by device_name, or the default one).
+bool open_alsa(const MusicKitSetup& setup) {
+    int32_t rate = setup.mixing_rate > 0 ? setup.mixing_rate : 44100;
+    int32_t period = std::clamp(setup.buffer_frames, 64, 16384);
+    if (!alsa_output_open(setup.device_name, &rate, period, fill_output)) return false;
+    kit.path = Path::alsa;
+    kit.rate = rate;
+    kit.device_buffer = period;
+    kit.device_name = setup.device_name[0] ? setup.device_name : "default";
+    return true;
+}
+
+bool open_sdl(const MusicKitSetup& setup) {
     if (!SDL_WasInit(SDL_INIT_AUDIO)) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
         kit.sdl_audio = true;
@@ -194,19 +277,42 @@ bool open_device(const MusicKitSetup& setup) {
         kit.sdl_audio = false;
         return false;
     }
+    kit.path = Path::sdl;
     kit.device = id;
     kit.rate = have.freq;
     kit.device_buffer = have.samples;
     kit.device_name = name ? name : "default";
-    kit.output = KitOutput::device;
     return true;
+}
+
+// Opens a device output: PulseAudio where a server answers, else ALSA, else
+// SDL; SDL_AUDIODRIVER, when set, names the one sound system to use (SDL
+// alone for a driver of SDL's other than these). Called without the lock
+// (the outputs fill through it).
+bool open_device(const MusicKitSetup& setup) {
+    audio_backend_messages_off();
+    kit.delivered = 0;
+    kit.delivered_at = Clock::now();
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    const std::string chosen = driver ? driver : "";
+    const bool pulse = chosen.empty() || chosen == "pulseaudio" || chosen == "pipewire";
+    const bool alsa = chosen.empty() || chosen == "alsa";
+    return (pulse && open_pulse(setup)) || (alsa && open_alsa(setup)) || open_sdl(setup);
+}
+
+void close_device() {
+    if (kit.path == Path::pulse) pulse_output_close();
+    if (kit.path == Path::alsa) alsa_output_close();
+    if (kit.device) SDL_CloseAudioDevice(kit.device);
+    kit.device = 0;
+    if (kit.sdl_audio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    kit.sdl_audio = false;
+    kit.path = Path::none;
 }
 
 void reset_stream() {
     kit.mixed = 0;
     kit.ring_first = kit.ring_count = 0;
-    kit.delivered = 0;
-    kit.delivered_at = Clock::now();
     kit.backlog.clear();
     kit.backlog_read = 0;
     kit.backlog_first = 0;
@@ -228,11 +334,11 @@ bool music_kit_init(const MusicKitSetup* given) {
         if (raw_keys) terminal_keys_resume();
     }
 
-    std::lock_guard<std::mutex> guard(kit.lock);
     kit.device = 0;
     kit.device_name.clear();
     kit.device_buffer = 0;
     kit.rate = setup.mixing_rate > 0 ? setup.mixing_rate : 44100;
+    kit.offset_frames = 0;   // the silent and offline outputs stay exact
     KitOutput wanted = setup.output;
     if (wanted == KitOutput::automatic)
         wanted = host_kind() == HostKind::headless ? KitOutput::silent : KitOutput::device;
@@ -247,7 +353,10 @@ bool music_kit_init(const MusicKitSetup* given) {
                 std::fprintf(stderr, "No sound device opened; playing on the silent device.\n");
             wanted = KitOutput::silent;
         }
+        kit.offset_frames = static_cast<int64_t>(setup.offset_ms) * kit.rate / 1000;
     }
+
+    std::unique_lock<std::mutex> guard(kit.lock);
     kit.output = wanted;
     kit.init_time = now_seconds();
     kit.out_pos = 0;
@@ -257,23 +366,22 @@ bool music_kit_init(const MusicKitSetup* given) {
     kit.held_order = kit.held_row = 0;
     reset_stream();
     kit.initialised = true;
+    guard.unlock();
+    if (setup.interactive) {
+        char line[160];
+        music_kit_describe_latency(line, sizeof line);
+        std::printf("%s\n", line);
+        std::fflush(stdout);
+    }
     return true;
 }
 
 void music_kit_shutdown() {
     music_kit_stop();
     music_kit_release();
+    // Closing waits for a running fill, which takes the lock.
+    close_device();
     std::lock_guard<std::mutex> guard(kit.lock);
-    if (kit.device) {
-        // Closing waits for a running callback, which takes the lock.
-        SDL_AudioDeviceID id = kit.device;
-        kit.device = 0;
-        kit.lock.unlock();
-        SDL_CloseAudioDevice(id);
-        kit.lock.lock();
-    }
-    if (kit.sdl_audio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    kit.sdl_audio = false;
     kit.device_name.clear();
     kit.initialised = false;
 }
@@ -326,10 +434,12 @@ void music_kit_play() {
     if (!kit.initialised || !kit.uploaded || kit.playing) return;
     reset_stream();
     kit.playing = true;
+    kit.stream_base = kit.delivered;
+    kit.newest_heard = -1;
     kit.play_started = now_seconds();
     kit.play_start_out = static_cast<int64_t>(std::floor((kit.play_started - kit.init_time) * kit.rate));
     kit.stop_out = -1;
-    if (kit.output == KitOutput::device) {
+    if (kit.path == Path::sdl) {
         SDL_AudioDeviceID id = kit.device;
         guard.unlock();
         SDL_PauseAudioDevice(id, 0);
@@ -337,18 +447,19 @@ void music_kit_play() {
 }
 
 void music_kit_stop() {
+    DeviceClock output_clock = read_output_clock();
     std::unique_lock<std::mutex> guard(kit.lock);
     if (!kit.playing) return;
     catch_up();
     uint32_t order = 0;
     uint32_t row = 0;
-    if (stamp_at(heard_frame(), &order, &row)) {
+    if (stamp_at(heard_frame(output_clock), &order, &row)) {
         kit.held_order = order;
         kit.held_row = row;
     }
     kit.playing = false;
     kit.stop_out = static_cast<int64_t>(std::floor((now_seconds() - kit.init_time) * kit.rate));
-    if (kit.output == KitOutput::device) {
+    if (kit.path == Path::sdl) {
         SDL_AudioDeviceID id = kit.device;
         guard.unlock();
         SDL_PauseAudioDevice(id, 1);
@@ -367,12 +478,13 @@ uint32_t music_kit_timer() {
 }
 
 void music_kit_position(uint32_t* order, uint32_t* row) {
+    DeviceClock output_clock = read_output_clock();
     std::lock_guard<std::mutex> guard(kit.lock);
     uint32_t o = kit.held_order;
     uint32_t r = kit.held_row;
     if (kit.playing) {
         catch_up();
-        if (!stamp_at(heard_frame(), &o, &r)) o = r = 0;   // nothing heard yet
+        if (!stamp_at(heard_frame(output_clock), &o, &r)) o = r = 0;   // nothing heard yet
     }
     if (order) *order = o;
     if (row) *row = r;
@@ -429,11 +541,32 @@ size_t music_kit_render(float* stereo, size_t frames) {
 
 KitOutput music_kit_output() { return kit.output; }
 int32_t music_kit_rate() { return kit.rate; }
-const char* music_kit_device() { return kit.device ? kit.device_name.c_str() : ""; }
+const char* music_kit_device() { return kit.path != Path::none ? kit.device_name.c_str() : ""; }
 
 int64_t music_kit_latency_frames() {
+    DeviceClock output_clock = read_output_clock();
     std::lock_guard<std::mutex> guard(kit.lock);
-    return kit.output == KitOutput::device ? 2 * static_cast<int64_t>(kit.device_buffer) : 0;
+    if (kit.output != KitOutput::device) return 0;
+    return device_clock(output_clock).latency;
+}
+
+void music_kit_describe_latency(char* text, size_t size) {
+    if (!text || size == 0) return;
+    int64_t latency = music_kit_latency_frames();
+    std::lock_guard<std::mutex> guard(kit.lock);
+    auto ms = [](int64_t frames) { return static_cast<int>(frames * 1000 / std::max(1, kit.rate)); };
+    if (kit.output != KitOutput::device)
+        std::snprintf(text, size, "Sound latency: none (silent output)");
+    else if (kit.path == Path::pulse)
+        std::snprintf(text, size, "Sound latency: %d ms (%d ms as the PulseAudio server reports it, user offset %+d ms)",
+                      ms(latency), ms(latency - kit.offset_frames), ms(kit.offset_frames));
+    else if (kit.path == Path::alsa)
+        std::snprintf(text, size, "Sound latency: %d ms (%d ms as ALSA reports the delay of %s, user offset %+d ms)",
+                      ms(latency), ms(latency - kit.offset_frames), kit.device_name.c_str(), ms(kit.offset_frames));
+    else
+        std::snprintf(text, size,
+                      "Sound latency: %d ms (%d ms estimated from a device buffer of %d frames, user offset %+d ms)",
+                      ms(latency), ms(latency - kit.offset_frames), kit.device_buffer, ms(kit.offset_frames));
 }
 
 uint64_t music_kit_rendered_frames() {

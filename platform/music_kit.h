@@ -1,7 +1,8 @@
 // The music kit of the stand-in PC: sound set-up, XM loading, sample upload,
 // playback, position and timer. Rendering is done by libopenmpt; output goes
-// to an SDL audio device, to nothing (silent, keeps time) or to a buffer that
-// a capture tool drains (offline).
+// to a PulseAudio stream of the kit's own where a server answers, else to an
+// SDL audio device, to nothing (silent, keeps time) or to a buffer that a
+// capture tool drains (offline).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -9,7 +10,7 @@
 
 enum class KitOutput : uint8_t {
     automatic,   // the default device; silent when none opens (always silent when headless)
-    device,      // an SDL audio device (device_name, or the system default when empty)
+    device,      // a PulseAudio sink or SDL audio device (device_name, or the default when empty)
     silent,      // no sound; the stream advances with host time
     offline,     // no sound; the stream advances with host time and is kept for music_kit_render
 };
@@ -19,13 +20,23 @@ struct MusicKitSetup {
     KitOutput output;
     char device_name[128];
     int32_t mixing_rate;      // frames per second
-    int32_t buffer_frames;    // device buffer size; the output latency is about twice this
+    int32_t buffer_frames;    // device buffer size; the output latency asked for is twice this
+    int32_t offset_ms;        // the sound's delay beyond what the output reports (device outputs)
 };
+
+// The user offset's limits and its environment variable, which the defaults
+// take over the offset remembered by the console set-up.
+constexpr int32_t music_kit_offset_limit_ms = 1000;
+constexpr const char* music_kit_offset_variable = "ZL_AUDIO_OFFSET_MS";
 
 // The defaults music_kit_defaults hands out; a tool may change them before
 // the program sets the kit up (the capture tool picks the offline output).
+// music_kit_defaults adds the user offset from ZL_AUDIO_OFFSET_MS.
 extern MusicKitSetup music_kit_preset;
 void music_kit_defaults(MusicKitSetup* setup);
+// A user offset in milliseconds from text: a whole number within the limits,
+// with an optional sign. False for anything else.
+bool music_kit_parse_offset(const char* text, int32_t* offset_ms);
 
 // The console set-up: lists the outputs and mixing rates on out, reads the
 // choices from in. A closed input, or one that is not a terminal, keeps the
@@ -34,7 +45,8 @@ void music_kit_defaults(MusicKitSetup* setup);
 bool music_kit_dialogue(FILE* in, FILE* out, bool in_is_terminal, MusicKitSetup* setup);
 
 // Sets up the sound system (running the dialogue first when setup->interactive
-// is set). False when the chosen output cannot be opened.
+// is set, and printing the latency line after it). False when the chosen
+// output cannot be opened.
 bool music_kit_init(const MusicKitSetup* setup);
 void music_kit_shutdown();
 bool music_kit_ready();
@@ -55,7 +67,9 @@ bool music_kit_playing();
 
 // Time since the kit was first set up, in 1/65536 s. Never stops.
 uint32_t music_kit_timer();
-// The order and row being heard now (output latency compensated).
+// The order and row being heard now: the output's latency (as the sound
+// server reports it, or estimated from the device buffer) and the user offset
+// compensated.
 void music_kit_position(uint32_t* order, uint32_t* row);
 // Jumps to row 0 of an order.
 void music_kit_jump(uint32_t order);
@@ -69,7 +83,9 @@ size_t music_kit_render(float* stereo, size_t frames);
 // Inspection (tools, tests).
 KitOutput music_kit_output();
 int32_t music_kit_rate();
-const char* music_kit_device();          // name of the open SDL device, "" otherwise
-int64_t music_kit_latency_frames();      // output latency estimate
+const char* music_kit_device();          // name of the open device ("default" for the default one), "" otherwise
+int64_t music_kit_latency_frames();      // the latency in use now, offset included; 0 when not a device
+// One line naming the latency in use and where it comes from.
+void music_kit_describe_latency(char* text, size_t size);
 uint64_t music_kit_rendered_frames();    // frames mixed since play
 void music_kit_rendered_position(uint32_t* order, uint32_t* row);   // at the newest mixed frame

@@ -17,13 +17,14 @@
 #include "platform/host/host.h"
 #include "platform/music_kit.h"
 
-MusicKitSetup music_kit_preset = {0, KitOutput::automatic, "", 44100, 1024};
+MusicKitSetup music_kit_preset = {0, KitOutput::automatic, "", 44100, 1024, 0};
 
 void music_kit_defaults(MusicKitSetup* setup) {
     if (setup) *setup = music_kit_preset;
 }
 
-// The page offers no console dialogue: the browser picks the output device.
+// The page has no environment to take a user offset from, and no console
+// dialogue: the browser picks the output device.
 bool music_kit_dialogue(FILE*, FILE*, bool, MusicKitSetup*) { return true; }
 
 // The page side (music.js), reached through Module.zlMusic.
@@ -209,7 +210,14 @@ size_t music_kit_render(float*, size_t) { return 0; }
 KitOutput music_kit_output() { return kit.output; }
 int32_t music_kit_rate() { return kit.rate; }
 const char* music_kit_device() { return heard_on_worklet() ? "AudioWorklet" : ""; }
+// The audio context's output timestamps already account for its latency.
 int64_t music_kit_latency_frames() { return 0; }
+
+void music_kit_describe_latency(char* text, size_t size) {
+    if (text && size > 0)
+        std::snprintf(text, size, "%s", heard_on_worklet() ? "Latency: from the audio context's output timestamps"
+                                                           : "Latency: none (silent output)");
+}
 uint64_t music_kit_rendered_frames() { return static_cast<uint64_t>(kit.mixed); }
 
 void music_kit_rendered_position(uint32_t* order, uint32_t* row) {

@@ -1,4 +1,5 @@
 // The blit family: one clipping rule, then a row operation per clipped row.
+// The kernel of the level in use is looked up once per blit, not per row.
 #include "raster/blits.h"
 
 #include <cstring>
@@ -6,6 +7,7 @@
 #include "raster/blit_clip.h"
 #include "raster/geometry.h"
 #include "raster/kernels.h"
+#include "raster/kernels_table.h"
 #include "raster/keyed_rows.h"
 
 namespace {
@@ -71,31 +73,31 @@ void blit16_keyed(uint16_t* destination, const uint16_t* source, int32_t x, int3
 
 void blit16_add(uint16_t* destination, const uint16_t* source, int32_t x, int32_t y, int32_t w,
                 int32_t h, int32_t W, int32_t H) {
+    const auto add = kernel_table().add_rows;
     for_each_row(destination, source, x, y, w, h, W, H,
-                 [](uint16_t* d, const uint16_t* s, int32_t n) { add_rows(d, d, s, n); });
+                 [add](uint16_t* d, const uint16_t* s, int32_t n) { add(d, d, s, n); });
 }
 
 void blit16_subtract_colour(uint16_t colour, uint16_t* destination, const uint16_t* source,
                             int32_t x, int32_t y, int32_t w, int32_t h, int32_t W, int32_t H) {
+    const auto subtract = kernel_table().subtract_colour_pairs;
     for_each_row<Rows::pairs>(destination, source, x, y, w, h, W, H,
-                 [colour](uint16_t* d, const uint16_t* s, int32_t n) {
-                     subtract_colour_pairs(colour, n, s, d);
-                 });
+                 [colour, subtract](uint16_t* d, const uint16_t* s, int32_t n) { subtract(colour, n, s, d); });
 }
 
 void blit16_subtract_colour_keyed(uint16_t colour, uint16_t* destination,
                                   const uint16_t* source, int32_t x, int32_t y, int32_t w,
                                   int32_t h, int32_t W, int32_t H) {
+    const auto subtract = kernel_table().subtract_colour_keyed_row;
     for_each_row(destination, source, x, y, w, h, W, H,
-                 [colour](uint16_t* d, const uint16_t* s, int32_t n) {
-                     subtract_colour_keyed_row(colour, n, s, d);
-                 });
+                 [colour, subtract](uint16_t* d, const uint16_t* s, int32_t n) { subtract(colour, n, s, d); });
 }
 
 void blit16_average(uint16_t* destination, const uint16_t* source, int32_t x, int32_t y,
                     int32_t w, int32_t h, int32_t W, int32_t H) {
+    const auto average = kernel_table().average_565;
     for_each_row<Rows::pairs>(destination, source, x, y, w, h, W, H,
-                 [](uint16_t* d, const uint16_t* s, int32_t n) { average_565(d, s, d, n); });
+                 [average](uint16_t* d, const uint16_t* s, int32_t n) { average(d, s, d, n); });
 }
 
 void blit32(uint32_t* destination, const uint32_t* source, int32_t x, int32_t y, int32_t w,

@@ -1,5 +1,5 @@
 // The noise screen with AVX2: the levels of each block row computed in
-// vectors (scenes/noise_levels_v128.h) into bytes in pixel order, then looked
+// vectors (as in scenes/noise_levels_v128.h) into bytes in pixel order, then looked
 // up 32 at a time by byte shuffles over just the part of the colour table
 // that the block row's levels can reach.
 #if defined(__x86_64__) || defined(__i386__)
@@ -45,6 +45,41 @@ inline __m256i look_up_groups(const __m256i* groups, __m256i nibble, const __m25
         constexpr int32_t bit = half == 1 ? 0 : half == 2 ? 1 : half == 4 ? 2 : 3;
         return pick(look_up_groups<half>(groups, nibble, select),
                     look_up_groups<half>(groups + half, nibble, select), select[bit]);
+    }
+}
+
+// block_levels of noise_levels_v128.h, sixteen cells at a time.
+void block_levels_256(BlockLevels* out, const uint8_t* upper) {
+    const uint8_t* lower = upper + noise_columns;
+    auto widen = [](const uint8_t* p) {
+        return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    };
+    for (int32_t j = 0; j < noise_columns; j += 16) {
+        const __m256i u = widen(upper + j), u1 = widen(upper + j + 1);
+        const __m256i d = _mm256_sub_epi16(widen(lower + j), u), d1 = _mm256_sub_epi16(widen(lower + j + 1), u1);
+        __m256i a = _mm256_slli_epi16(u, 2), b = _mm256_slli_epi16(u1, 2);
+        for (int32_t k = 0; k < 4; ++k) {
+            const __m256i step = _mm256_sub_epi16(b, a);
+            __m256i t = _mm256_slli_epi16(a, 2);
+            const __m256i v0 = _mm256_srli_epi16(t, 4);
+            t = _mm256_add_epi16(t, step);
+            const __m256i v1 = _mm256_srli_epi16(t, 4);
+            t = _mm256_add_epi16(t, step);
+            const __m256i v2 = _mm256_srli_epi16(t, 4);
+            t = _mm256_add_epi16(t, step);
+            const __m256i v3 = _mm256_srli_epi16(t, 4);
+            const __m256i first = _mm256_or_si256(v0, _mm256_slli_epi16(v1, 8));
+            const __m256i second = _mm256_or_si256(v2, _mm256_slli_epi16(v3, 8));
+            // Per 128-bit half: low gives cells 0-3 and 8-11, high 4-7 and 12-15.
+            const __m256i low = _mm256_unpacklo_epi16(first, second), high = _mm256_unpackhi_epi16(first, second);
+            auto* row = reinterpret_cast<__m128i*>(out->row[k] + 4 * j);
+            _mm_store_si128(row, _mm256_castsi256_si128(low));
+            _mm_store_si128(row + 1, _mm256_castsi256_si128(high));
+            _mm_store_si128(row + 2, _mm256_extracti128_si256(low, 1));
+            _mm_store_si128(row + 3, _mm256_extracti128_si256(high, 1));
+            a = _mm256_add_epi16(a, d);
+            b = _mm256_add_epi16(b, d1);
+        }
     }
 }
 
@@ -94,7 +129,7 @@ void noise_screen_avx2(uint16_t* target, const uint8_t* field, const uint16_t* b
         uint8_t least, greatest;
         block_range(upper, &least, &greatest);
         const GroupRun run = group_run(least, greatest);
-        block_levels(&levels, upper);
+        block_levels_256(&levels, upper);
         uint16_t* block = target + 4 * i * frame_width;
         switch (run.count) {
             case 1: look_up_block<1>(block, levels, tables, run.first, odd); break;

@@ -18,11 +18,12 @@ struct PairTable {
     uint16_t colours[256] = {};
     uint16_t odd_mask = 0;
     int32_t least = 1, greatest = 0;   // levels built: none yet
-    std::vector<uint32_t> pairs = std::vector<uint32_t>(65536);
+    std::vector<uint32_t> pairs;   // 65536 entries, made at the first use
 
     // pairs[first | second << 8] for first and second from least to greatest:
     // the two pixels, the first in the low half, the second ANDed with odd_mask.
     const uint32_t* of(const uint16_t* table, uint16_t mask, int32_t from, int32_t to) {
+        if (pairs.empty()) pairs.resize(65536);
         if (odd_mask != mask || std::memcmp(colours, table, sizeof colours) != 0) {
             std::memcpy(colours, table, sizeof colours);
             odd_mask = mask;

@@ -14,9 +14,14 @@ options() {
   grep -oE -- '(^|[^A-Za-z0-9-])--?[A-Za-z][A-Za-z-]*' | sed -E 's/^[^-]*//; s/^(-[A-Za-z]).*/\1/; s/^(--[A-Za-z-]*[A-Za-z]).*/\1/' | sort -u
 }
 
+# Every page's header names the version the programs report.
+version=$("$BUILD/bin/rpk" --version | sed 's/.* //')
+[ -n "$version" ] || fail "rpk --version names no version"
+
 for tool in zorbalux zorbalux-render rpk difconv dfnconv palconv forge; do
   page="$SOURCE/docs/man/$tool.1"
   [ -f "$page" ] || fail "$tool: no manual page"
+  grep -q "^\.TH .*\"zorbalux $version\"" "$page" || fail "$tool: the page is not of version $version"
   groff -ww -man -z "$page" 2> "$WORK/warnings"
   [ -s "$WORK/warnings" ] && { cat "$WORK/warnings"; fail "$tool: groff warnings"; }
   groff -man -Tascii -rHY=0 -rLL=250n -P-cbou "$page" 2>/dev/null > "$WORK/page.txt"

@@ -25,7 +25,14 @@ cd "$data" || exit 1
 DISPLAY="$display" SDL_AUDIODRIVER=dummy ZL_HOST=window ./zorbalux >"$work/out" 2>"$work/err" &
 intro=$!
 xvfb_wait_window "$work/err"
-sleep 2
+# The window manager frames the window a moment after it maps: wait for it.
+extents=""
+for i in $(seq 1 150); do
+  extents=$(DISPLAY="$display" xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ' ')
+  [ -n "$extents" ] && break
+  sleep 0.2
+done
+sleep 0.5   # and lets it settle where it placed it
 
 geometry=$(DISPLAY="$display" xwininfo -id "$window")
 x=$(echo "$geometry" | sed -n 's/.*Absolute upper-left X: *//p')
@@ -33,7 +40,6 @@ y=$(echo "$geometry" | sed -n 's/.*Absolute upper-left Y: *//p')
 w=$(echo "$geometry" | sed -n 's/.*Width: *//p')
 h=$(echo "$geometry" | sed -n 's/.*Height: *//p')
 # _NET_FRAME_EXTENTS: left, right, top, bottom
-extents=$(DISPLAY="$display" xprop -id "$window" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ' ')
 [ -n "$extents" ] || { echo "the window manager set no frame extents"; exit 1; }
 left=${extents%%,*}; rest=${extents#*,}; right=${rest%%,*}; rest=${rest#*,}; top=${rest%%,*}; bottom=${rest#*,}
 echo "window ${w}x${h} at $x,$y, frame $left,$right,$top,$bottom"

@@ -41,7 +41,7 @@ protected:
         // The death-test child runs anew (another pid), so the name comes
         // from the test, not the process.
         const char* dir = std::getenv("TMPDIR");
-        stdout_path = std::string(dir && *dir ? dir : "/tmp") + "/zl_music_" +
+        stdout_path = std::string(dir && *dir ? dir : ZL_BINARY_DIR) + "/zl_music_" +
                       ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".out";
         std::remove(stdout_path.c_str());
     }

@@ -200,6 +200,53 @@ TEST_F(MusicKit, DummyDriverPlaysAndHeardPositionTrailsTheMix) {
     EXPECT_GT(linear_row(order, row), 0u) << "playback advanced";
 }
 
+TEST_F(MusicKit, UserOffsetAddsToADeviceLatencyOnly) {
+    MusicKitSetup s = setup_for(KitOutput::device);
+    s.offset_ms = 100;
+    ASSERT_TRUE(music_kit_init(&s));
+    ASSERT_EQ(music_kit_output(), KitOutput::device);
+    const int64_t offset = music_kit_rate() / 10;
+    const int64_t latency = music_kit_latency_frames();
+    EXPECT_GE(latency - offset, 1024) << "one to two device buffers, plus the offset";
+    EXPECT_LE(latency - offset, 2 * 1024);
+    char line[160];
+    music_kit_describe_latency(line, sizeof line);
+    EXPECT_NE(std::string(line).find("user offset +100 ms"), std::string::npos) << line;
+    music_kit_shutdown();
+
+    s = setup_for(KitOutput::silent);
+    s.offset_ms = 100;
+    ASSERT_TRUE(music_kit_init(&s));
+    EXPECT_EQ(music_kit_latency_frames(), 0) << "the silent output stays exact";
+    music_kit_describe_latency(line, sizeof line);
+    EXPECT_STREQ(line, "Sound latency: none (silent output)");
+}
+
+TEST(MusicKitOffset, ParsedFromText) {
+    struct Case {
+        const char* text;
+        bool ok;
+        int32_t value;
+    };
+    const Case cases[] = {{"0", true, 0},       {"-35", true, -35},    {" +120 ", true, 120},
+                          {"1000", true, 1000}, {"-1000", true, -1000}, {"1001", false, 0},
+                          {"", false, 0},       {"abc", false, 0},     {"12ms", false, 0},
+                          {"99999999999999999999", false, 0}};
+    for (const Case& c : cases) {
+        int32_t value = 7;
+        EXPECT_EQ(music_kit_parse_offset(c.text, &value), c.ok) << c.text;
+        EXPECT_EQ(value, c.ok ? c.value : 7) << c.text;
+    }
+    setenv(music_kit_offset_variable, "-40", 1);
+    MusicKitSetup s;
+    music_kit_defaults(&s);
+    EXPECT_EQ(s.offset_ms, -40);
+    setenv(music_kit_offset_variable, "soon", 1);
+    music_kit_defaults(&s);
+    EXPECT_EQ(s.offset_ms, 0) << "a bad value is reported and not used";
+    unsetenv(music_kit_offset_variable);
+}
+
 TEST(MusicKitDialogue, ChoicesFromTheConsole) {
     struct Case {
         std::string input;

@@ -97,9 +97,10 @@ std::vector<uint8_t> make_xm(const XmFixture& f) {
 std::string write_temp_file(const std::string& name, const std::vector<uint8_t>& bytes) {
     const char* dir = std::getenv("TMPDIR");
     // Named after the running test, not the process: a death-test child
-    // runs the test again and must find the same names.
+    // runs the test again and must find the same names. Kept in the build
+    // tree, so that two checkouts tested at once never share one.
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string path = std::string(dir && *dir ? dir : "/tmp") + "/zl_music_" +
+    std::string path = std::string(dir && *dir ? dir : ZL_BINARY_DIR) + "/zl_music_" +
                        (test ? test->name() : "none") + "_" + name;
     FILE* f = std::fopen(path.c_str(), "wb");
     if (f) {
