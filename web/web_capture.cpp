@@ -96,9 +96,6 @@ int web_capture_main(int argc, char** argv) {
             return usage();
         web_capture.wanted.push_back(n);
     }
-    // Headless from the first moment: switching the machine on already asks
-    // for the time.
-    setenv("ZL_HOST", "headless", 1);
     machine_power_on();
     CaptureSinks sinks;
     sinks.frame = take;
