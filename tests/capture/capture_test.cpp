@@ -126,8 +126,8 @@ TEST(Capture, TheSoundIsThePlayersOwnWhateverTheFrameRate) {
 TEST(Capture, StartOrderBeginsWithTheMusicOfThatOrder) {
     REQUIRE_CONTENT();
     const std::string dir = fresh_dir();
-    // The recording begins one frame (4410 samples at 10 fps) into the show,
-    // the first frame at which the jumped-to order is heard.
+    // The recording begins one refresh (630 samples) into the show, with
+    // the first pass at which the jumped-to order is heard.
     ToolRun run = render({"--start-order", "12", "--seconds", "0.5", "--fps", "10", "--png", "f", "--wav", "s.wav"},
                          dir);
     ASSERT_EQ(run.status, 0) << run.err;
@@ -135,10 +135,10 @@ TEST(Capture, StartOrderBeginsWithTheMusicOfThatOrder) {
     ASSERT_TRUE(read_wav(dir + "/s.wav", &wav));
     const size_t frames = frame_files(dir + "/f").size();
     EXPECT_EQ(static_cast<int64_t>(wav.samples.size() / 2),
-              samples_before_frame(static_cast<int64_t>(frames) + 1, rate, 10) - samples_before_frame(1, rate, 10));
-    const size_t heard = rate * 3 / 10;   // up to the Escape at 0.5 s, less the frame left out
+              samples_before_frame(static_cast<int64_t>(frames), rate, 10));
+    const size_t heard = rate * 4 / 10;   // well before the Escape at 0.5 s
     ASSERT_GE(wav.samples.size(), heard * 2);
-    const std::vector<int16_t> reference = reference_audio(heard, 12, rate / 10);
+    const std::vector<int16_t> reference = reference_audio(heard, 12, rate / 70);
     for (size_t i = 0; i < heard * 2; ++i) ASSERT_EQ(wav.samples[i], reference[i]) << "sample " << i / 2;
 }
 

@@ -22,8 +22,9 @@ namespace {
 
 constexpr int audio_input_fd = 3;
 // Bytes queued for ffmpeg before the capture waits for it. ffmpeg may ask
-// for some sound ahead of the picture it is reading; the queue of frames
-// lets the capture go on until that sound exists.
+// for some sound ahead of the picture it is reading, or (an encoder that
+// looks ahead) for many pictures before it takes more sound; while it waits
+// for a stream whose queue is empty, the capture goes on making more.
 constexpr size_t video_ahead = 256u << 20;
 constexpr size_t audio_ahead = 1u << 20;
 
@@ -35,20 +36,29 @@ bool ends_with_mp4(const std::string& path) {
 }
 
 std::string stopped_message(const FfmpegSink* sink) {
-    return "ffmpeg stopped before the capture was complete (its messages are above); " + sink->target +
-           " was not written";
+    return "ffmpeg stopped before the capture was complete (its messages are above); " + sink->target.name +
+           (sink->target.kind == OutputKind::stream ? " did not get the whole video" : " was not written");
 }
 
-// Waits until ffmpeg takes bytes from either queue, and writes what it takes.
-bool step(FfmpegSink* sink, std::string* error) {
-    const size_t video_left = sink->video_fd >= 0 ? sink->video_pending.size() - sink->video_sent : 0;
-    const size_t audio_left = sink->audio_fd >= 0 ? sink->audio_pending.size() - sink->audio_sent : 0;
+size_t video_queued(const FfmpegSink* sink) {
+    return sink->video_fd >= 0 ? sink->video_pending.size() - sink->video_sent : 0;
+}
+
+size_t audio_queued(const FfmpegSink* sink) {
+    return sink->audio_fd >= 0 ? sink->audio_pending.size() - sink->audio_sent : 0;
+}
+
+// Writes what ffmpeg takes from either queue, waiting up to timeout
+// milliseconds (-1: until it takes some) for it to take anything.
+bool step(FfmpegSink* sink, int timeout, std::string* error) {
+    const size_t video_left = video_queued(sink);
+    const size_t audio_left = audio_queued(sink);
     pollfd fds[2];
     int count = 0;
     if (video_left > 0) fds[count++] = {sink->video_fd, POLLOUT, 0};
     if (audio_left > 0) fds[count++] = {sink->audio_fd, POLLOUT, 0};
     if (count == 0) return true;
-    if (::poll(fds, static_cast<nfds_t>(count), -1) < 0) {
+    if (::poll(fds, static_cast<nfds_t>(count), timeout) < 0) {
         if (errno == EINTR && !capture_interrupted()) return true;
         *error = errno == EINTR ? std::string("interrupted; nothing was written")
                                 : std::string("waiting for ffmpeg: ") + std::strerror(errno);
@@ -82,11 +92,15 @@ bool step(FfmpegSink* sink, std::string* error) {
     return true;
 }
 
-// Writes queued bytes until no more than the limits are left queued.
+// Writes what ffmpeg takes now, then waits for it while more than the
+// limits are queued, but only as long as both queues hold bytes: ffmpeg
+// may be waiting for the stream whose queue is empty, which only the
+// capture going on can fill.
 bool pump(FfmpegSink* sink, size_t video_limit, size_t audio_limit, std::string* error) {
-    while (sink->video_pending.size() - sink->video_sent > video_limit ||
-           sink->audio_pending.size() - sink->audio_sent > audio_limit)
-        if (!step(sink, error)) return false;
+    if (!step(sink, 0, error)) return false;
+    while ((video_queued(sink) > video_limit || audio_queued(sink) > audio_limit) && video_queued(sink) > 0 &&
+           audio_queued(sink) > 0)
+        if (!step(sink, -1, error)) return false;
     return true;
 }
 
@@ -173,31 +187,34 @@ std::vector<std::string> ffmpeg_arguments(const FfmpegSink& sink, int input_audi
         "-f", "s16le", "-ar", std::to_string(sink.rate), "-ac", "2",
         "-i", "pipe:" + std::to_string(input_audio_fd),
         "-map", "0:v", "-map", "1:a"};
+    const bool stream = sink.target.kind == OutputKind::stream;
     if (sink.mp4) {
         a.insert(a.end(), {"-c:v", "libx264", "-preset", "medium", "-crf", "16", "-pix_fmt", "yuv420p",
-                           "-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2", "-c:a", "aac", "-b:a", "192k",
-                           "-movflags", "+faststart", "-f", "mp4"});
+                           "-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2", "-c:a", "aac", "-b:a", "192k", "-movflags",
+                           stream ? "+frag_keyframe+empty_moov+default_base_moof" : "+faststart", "-f", "mp4"});
     } else {
         a.insert(a.end(), {"-c:v", "ffv1", "-level", "3", "-g", "1", "-c:a", "flac", "-f", "matroska"});
     }
     // The file: protocol keeps any name from being read as another protocol.
-    a.push_back("file:" + sink.temp);
+    a.push_back("file:" + (stream ? sink.target.path : sink.temp));
     return a;
 }
 
-bool ffmpeg_prepare(FfmpegSink* sink, const std::string& target, int fps, int rate, std::string* error) {
+bool ffmpeg_prepare(FfmpegSink* sink, const OutputTarget& target, int fps, int rate, std::string* error) {
     sink->program = find_in_path("ffmpeg");
     if (sink->program.empty()) {
         *error = "--video needs ffmpeg, which was not found in PATH (install ffmpeg, or capture with --png)";
         return false;
     }
     sink->target = target;
-    sink->mp4 = ends_with_mp4(target);
+    sink->mp4 = ends_with_mp4(target.name);
     sink->fps = fps;
     sink->rate = rate;
-    int fd = outputs_create_temporary(target, &sink->temp, error);
-    if (fd < 0) return false;
-    ::close(fd);
+    if (target.kind == OutputKind::file) {
+        int fd = outputs_create_temporary(target.path, &sink->temp, error);
+        if (fd < 0) return false;
+        ::close(fd);
+    }
     // A write to a pipe whose reader has gone must fail, not end the process.
     ::signal(SIGPIPE, SIG_IGN);
     return true;
@@ -243,7 +260,7 @@ bool ffmpeg_audio(FfmpegSink* sink, const float* stereo, size_t frames, std::str
 
 bool ffmpeg_finish(FfmpegSink* sink, std::string* error) {
     if (sink->pid == 0) {
-        *error = "no frame was captured; " + sink->target + " was not written";
+        *error = "no frame was captured; " + sink->target.name + " was not written";
         return false;
     }
     // Each pipe is closed as soon as its queue is empty: ffmpeg may wait for
@@ -259,7 +276,7 @@ bool ffmpeg_finish(FfmpegSink* sink, std::string* error) {
             sink->audio_fd = -1;
         }
         if (sink->video_fd < 0 && sink->audio_fd < 0) break;
-        ok = step(sink, error);
+        ok = step(sink, -1, error);
     }
     if (sink->video_fd >= 0) ::close(sink->video_fd);
     if (sink->audio_fd >= 0) ::close(sink->audio_fd);
@@ -273,10 +290,6 @@ bool ffmpeg_finish(FfmpegSink* sink, std::string* error) {
         ok = false;
         *error = stopped_message(sink);
     }
-    if (ok && std::rename(sink->temp.c_str(), sink->target.c_str()) != 0) {
-        ok = false;
-        *error = "cannot write " + sink->target + ": " + std::strerror(errno);
-    }
-    if (ok) outputs_untrack(sink->temp);
+    if (ok && sink->target.kind == OutputKind::file) ok = outputs_commit(sink->temp, sink->target.path, error);
     return ok;
 }

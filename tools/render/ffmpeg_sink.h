@@ -2,7 +2,10 @@
 // samples on another. FFV1 video and FLAC sound in Matroska (lossless), or
 // H.264 and AAC in MP4 when the target ends in .mp4. ffmpeg is started with
 // an argument vector (no shell) and writes to a temporary file that replaces
-// the target only after it finished successfully.
+// the target only after it finished successfully, or straight into a device
+// or named pipe (MP4 then in fragments, which need no seeking back). The
+// capture waits for ffmpeg only while both pipes have bytes queued, so it
+// never waits on one pipe while ffmpeg waits for the other.
 #pragma once
 #include <sys/types.h>
 
@@ -13,11 +16,12 @@
 
 #include "platform/host/screenshot.h"
 #include "platform/scanout.h"
+#include "tools/render/output_target.h"
 
 struct FfmpegSink {
     std::string program;          // the ffmpeg found in PATH
-    std::string target;
-    std::string temp;
+    OutputTarget target;
+    std::string temp;             // where ffmpeg writes a file target
     bool mp4 = false;
     int fps = 0;
     int rate = 0;
@@ -38,7 +42,7 @@ struct FfmpegSink {
 std::string find_in_path(const std::string& name);
 
 // Finds ffmpeg and reserves the temporary output; ffmpeg starts with the first frame.
-bool ffmpeg_prepare(FfmpegSink* sink, const std::string& target, int fps, int rate, std::string* error);
+bool ffmpeg_prepare(FfmpegSink* sink, const OutputTarget& target, int fps, int rate, std::string* error);
 bool ffmpeg_frame(FfmpegSink* sink, const ScanoutPicture& picture, std::string* error);
 bool ffmpeg_audio(FfmpegSink* sink, const float* stereo, size_t frames, std::string* error);
 // Sends what is left, waits for ffmpeg and puts the file in place.

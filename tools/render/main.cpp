@@ -17,6 +17,7 @@
 #include "tools/render/ffmpeg_sink.h"
 #include "tools/render/interrupt.h"
 #include "tools/render/output_files.h"
+#include "tools/render/output_target.h"
 #include "tools/render/png_frames.h"
 #include "tools/render/progress.h"
 #include "tools/render/render_options.h"
@@ -112,7 +113,15 @@ int main(int argc, char** argv) {
     const std::string video_file = absolute_path(options.video_file);
     const std::string wav_file = absolute_path(options.wav_file);
 
-    if (!video_file.empty() && !ffmpeg_prepare(&outputs.video, video_file, options.fps, mixing_rate, &error))
+    // Where the files go is settled before anything is captured: a
+    // directory is refused, links are followed, devices and pipes kept.
+    OutputTarget video_target, wav_target;
+    if (!video_file.empty() && !resolve_output_target(video_file, &video_target, &error)) die(error);
+    if (!wav_file.empty() && !resolve_output_target(wav_file, &wav_target, &error)) die(error);
+    if (!video_file.empty() && !wav_file.empty() && video_target.path == wav_target.path &&
+        video_target.kind == OutputKind::file)
+        die("--video and --wav lead to the same file (" + video_target.path + ")");
+    if (!video_file.empty() && !ffmpeg_prepare(&outputs.video, video_target, options.fps, mixing_rate, &error))
         die(error);
     outputs.use_video = !video_file.empty();
 
@@ -133,7 +142,7 @@ int main(int argc, char** argv) {
 
     if (!png_dir.empty() && !png_frames_open(&outputs.png, png_dir, &error)) die(error);
     outputs.use_png = !png_dir.empty();
-    if (!wav_file.empty() && !wav_open(&outputs.wav, wav_file, mixing_rate, &error)) die(error);
+    if (!wav_file.empty() && !wav_open(&outputs.wav, wav_target, mixing_rate, &error)) die(error);
     outputs.use_wav = !wav_file.empty();
 
     console_init();
@@ -153,8 +162,9 @@ int main(int argc, char** argv) {
     sinks.progress = on_progress;
     sinks.fail = fail_sink;
     CaptureResult result = capture_run(settings, sinks);
-    console_release();
+    // The progress line ends before the intro's console lines follow it.
     progress_finish(result.frames, static_cast<double>(result.frames) / options.fps);
+    console_release();
 
     if (result.status != 0) die("the show ended with status " + std::to_string(result.status));
     if (result.frames == 0) die("the show presented no frame; nothing was captured");

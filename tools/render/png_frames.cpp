@@ -31,6 +31,7 @@ bool png_frames_open(PngFrames* frames, const std::string& dir, std::string* err
         *error = dir + " is not a directory";
         return false;
     }
+    outputs_crash_frames_open(dir, frames->created_dir);
     DIR* d = ::opendir(dir.c_str());
     if (!d) {
         *error = "cannot read the directory " + dir + ": " + std::strerror(errno);
@@ -66,14 +67,14 @@ bool png_frames_write(PngFrames* frames, int64_t n, const ScanoutPicture& pictur
     if (!png_encode_rgb(frames->scaled.data(), w, h, true, &bytes, error)) return false;
     const std::string path = frames->dir + "/" + png_frame_name(n);
     outputs_track(path);
-    outputs_crash_frames(frames->dir, frames->created_dir, n);
-    if (!write_file_whole(path, bytes, error)) return false;
+    outputs_crash_frames_reach(n);
+    if (!write_file_whole_as(path, path + outputs_partial_suffix(), bytes, error)) return false;
     frames->written.push_back(path);
     return true;
 }
 
 void png_frames_finish(PngFrames* frames) {
     for (const std::string& path : frames->written) outputs_untrack(path);
-    outputs_crash_frames(frames->dir, false, -1);
+    outputs_crash_frames_done();
     if (frames->created_dir) outputs_untrack_dir(frames->dir);
 }
