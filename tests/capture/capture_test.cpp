@@ -16,23 +16,6 @@ namespace {
 
 constexpr int rate = 44100;
 
-#define REQUIRE_CONTENT()                                                             \
-    if (!content_built()) GTEST_SKIP() << "the default content or the tool is not built"
-
-ToolRun render(const std::vector<std::string>& args, const std::string& dir,
-               const std::vector<std::pair<std::string, std::string>>& env = {}) {
-    std::vector<std::string> all = {"--data", data_dir()};
-    all.insert(all.end(), args.begin(), args.end());
-    return run_tool(render_tool(), all, dir, env);
-}
-
-std::vector<std::string> frame_files(const std::string& dir) {
-    std::vector<std::string> frames;
-    for (const std::string& name : files_in(dir))
-        if (name.rfind("frame_", 0) == 0) frames.push_back(name);
-    return frames;
-}
-
 // The module played by the player itself from row 0 of an order, as 16-bit
 // samples, leaving out the first skip sample frames.
 std::vector<int16_t> reference_audio(size_t frames, int order = 0, size_t skip = 0) {

@@ -11,6 +11,7 @@
 #include "platform/host/screenshot.h"
 #include "tests/capture/support.h"
 #include "tools/render/frame_timing.h"
+#include "tools/render/progress.h"
 #include "tools/render/render_options.h"
 #include "tools/render/wav_writer.h"
 
@@ -151,4 +152,22 @@ TEST(WavSamples, FloatsBecomeRoundedClippedSixteenBitValues) {
     pcm16_from_float(in, 8, out);
     const int16_t expected[] = {0, 32767, -32767, 16384, 32767, -32768, 0, 1};
     for (int i = 0; i < 8; ++i) EXPECT_EQ(out[i], expected[i]) << "sample " << i;
+}
+
+TEST(ProgressLine, FitsTheTerminalShrinkingTheBarFirst) {
+    struct Case {
+        int columns;
+        bool bar;
+    };
+    // Long figures and the closing phase make the widest line.
+    for (Case c : {Case{80, true}, Case{120, true}, Case{40, false}, Case{10, false}, Case{1, false}}) {
+        const std::string line = progress_line(1234567, 12345.6, 265.5, 123.4, c.columns);
+        EXPECT_LT(static_cast<int>(line.size()), std::max(c.columns, 1)) << c.columns << ": " << line;
+        EXPECT_EQ(line.rfind('[', 0) == 0, c.bar) << c.columns << ": " << line;
+        if (c.columns >= 80) {
+            EXPECT_NE(line.find("closing  123.4x real time"), std::string::npos) << line;
+        }
+    }
+    EXPECT_EQ(progress_line(10, 1.0, 4.0, 2.0, 80),
+              "[#######-----------------------] 10 frames  1.0 / 4.0 s  2.0x real time");
 }
