@@ -28,7 +28,7 @@ picture scene1 40 --start-order 3 --seconds 4.5
 picture scene2 25 --start-order 6 --seconds 3
 picture scene3 30 --start-order 9 --seconds 3.5
 picture scene4 40 --start-order 13 --seconds 4.5
-picture closing 27 --start-order 9 --seconds 2.5
+picture closing 26 --start-order 9 --seconds 2.5
 for mode in 0 1 2 3 4 5 6 7 8; do
   picture "mode$mode" 40 "-m$mode" --start-order 3 --seconds 4.5
 done
