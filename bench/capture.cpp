@@ -20,7 +20,7 @@ namespace {
 
 uint64_t checksum = 0;
 
-bool keep_frame(void*, int64_t, const ScanoutPicture& picture, std::string*) {
+bool keep_frame(void*, int64_t, ScanoutPicture& picture, std::string*) {
     for (size_t i = 0; i < picture.pixels.size(); i += 61) checksum = checksum * 31 + picture.pixels[i];
     return true;
 }

@@ -11,6 +11,7 @@
 #include "platform/host/screenshot.h"
 #include "tests/capture/support.h"
 #include "tools/render/frame_timing.h"
+#include "tools/render/png_scaled.h"
 #include "tools/render/progress.h"
 #include "tools/render/render_options.h"
 #include "tools/render/wav_writer.h"
@@ -66,6 +67,29 @@ TEST(ScreenPictures, EnlargementRepeatsEachPixelAcrossAndDown) {
         std::vector<uint32_t> row(out.begin() + y * 6, out.begin() + y * 6 + 6);
         EXPECT_EQ(row, y < 3 ? row0 : row1) << "row " << y;
     }
+}
+
+TEST(ScreenPictures, RowByRowEncodingHoldsTheEnlargedPicture) {
+    const std::string dir = fresh_dir();
+    std::vector<uint32_t> in(13 * 7);
+    for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<uint32_t>(i * 2654435761u) & 0xFFFFFF;
+    for (ScaleFactors f : {ScaleFactors{1, 1}, ScaleFactors{5, 3}, ScaleFactors{2, 6}}) {
+        std::vector<uint32_t> expected(in.size() * f.x * f.y);
+        scale_picture(in.data(), 13, 7, f, expected.data());
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(png_encode_scaled(in.data(), 13, 7, f, &bytes, &error)) << error;
+        ASSERT_TRUE(write_file_whole(dir + "/p.png", bytes, &error)) << error;
+        Picture decoded;
+        ASSERT_TRUE(read_png(dir + "/p.png", &decoded));
+        EXPECT_EQ(decoded.width, 13 * f.x);
+        EXPECT_EQ(decoded.height, 7 * f.y);
+        EXPECT_EQ(decoded.pixels, expected) << f.x << " x " << f.y;
+    }
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_FALSE(png_encode_scaled(nullptr, 0, 0, {1, 1}, &bytes, &error));
+    EXPECT_FALSE(error.empty());
 }
 
 TEST(ScreenPictures, ScreenshotTakesTheFirstFreeNumberAndKeepsExistingFiles) {

@@ -39,7 +39,6 @@ struct Capture {
     int64_t next_audio = 0;   // output frames whose sound was handed over
     int64_t samples = 0;
     ScanoutPicture picture;
-    uint32_t refreshes_seen = 0;
     // Refresh intervals left out at the start (their sound too). Before the
     // first interval has passed the music kit has played nothing, and so
     // reports order 0; after a jump to a start order the recording begins
@@ -74,14 +73,10 @@ void fail(const std::string& message) {
     capture.sinks.fail(capture.sinks.context, message);
 }
 
-// The monitor's hook was added at start-up, before ours, so a refresh counted
-// since our last call happened at this very service point, after the
-// program's last store: the picture it showed is the scan-out of now, and
-// scanning out again would give the same pixels.
-void take_frame(bool monitor_fresh) {
-    if (!monitor_fresh ||
-        !headless_last_picture(&capture.picture.pixels, &capture.picture.width, &capture.picture.height))
-        scanout_picture(capture.picture);
+// The program's last store came before this service point, so a scan-out
+// now is the picture the monitor shows at this moment.
+void take_frame() {
+    scanout_picture(capture.picture);
     std::string error;
     if (!capture.sinks.frame(capture.sinks.context, capture.next_frame, capture.picture, &error)) fail(error);
     ++capture.next_frame;
@@ -127,11 +122,8 @@ void capture_hook(ServicePoint) {
     if (capture_interrupted()) fail("interrupted; nothing was written");
     const double now = host_time_seconds();
     bool moved = false;
-    const uint32_t refreshes = monitor_refresh_count();
-    const bool monitor_fresh = refreshes != capture.refreshes_seen;
-    capture.refreshes_seen = refreshes;
     while (frame_moment(capture.next_frame) < now - time_slack) {
-        take_frame(monitor_fresh);
+        take_frame();
         moved = true;
     }
     while (frame_time(capture.intervals + 1, refresh_rate) <= now + time_slack) draw_interval();
@@ -153,7 +145,6 @@ CaptureResult capture_run(const CaptureSettings& settings, const CaptureSinks& s
     capture.settings = settings;
     capture.sinks = sinks;
     capture.next_frame = capture.next_audio = capture.samples = 0;
-    capture.refreshes_seen = monitor_refresh_count();
     capture.lead = settings.start_order >= 0 ? 1 : 0;
     capture.lead_samples = samples_before_frame(capture.lead, settings.mixing_rate, refresh_rate);
     capture.intervals = 0;
@@ -164,6 +155,7 @@ CaptureResult capture_run(const CaptureSettings& settings, const CaptureSinks& s
     unsetenv("ZL_KEYS");
     host_open();
     headless_set_frame_step(monitor_refresh_interval);
+    headless_keep_pictures(false);   // the capture scans out for itself
     // Escape falls on the first pass at or after the moment asked for, and
     // is let go two passes later.
     headless_script_key(settings.seconds - time_slack, escape_make);

@@ -25,8 +25,10 @@ struct CaptureSettings {
 
 struct CaptureSinks {
     void* context = nullptr;
-    // Frame n: the picture shown at t = n / fps. False stops the capture.
-    bool (*frame)(void* context, int64_t n, const ScanoutPicture& picture, std::string* error) = nullptr;
+    // Frame n: the picture shown at t = n / fps, scanned out straight into
+    // picture; the sink may take its pixels (leaving a buffer of its own for
+    // the next frame). False stops the capture.
+    bool (*frame)(void* context, int64_t n, ScanoutPicture& picture, std::string* error) = nullptr;
     // The stereo samples of frame n's interval, interleaved left/right.
     bool (*audio)(void* context, int64_t n, const float* stereo, size_t count, std::string* error) = nullptr;
     // Frames done and the virtual time reached, now and then.

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -45,11 +46,13 @@ Outputs outputs;
 
 [[noreturn]] void fail_sink(void*, const std::string& message) { die(message); }
 
-bool on_frame(void*, int64_t n, const ScanoutPicture& picture, std::string* error) {
-    if (outputs.use_png && !png_frames_write(&outputs.png, n, picture, error)) return false;
-    if (outputs.use_video && !ffmpeg_frame(&outputs.video, picture, error)) return false;
-    return true;
+bool on_frame(void*, int64_t n, ScanoutPicture& picture, std::string* error) {
+    if (outputs.use_png) return png_frames_write(&outputs.png, n, picture, error);
+    return !outputs.use_video || ffmpeg_frame(&outputs.video, picture, error);
 }
+
+// Before the clean-up removes unfinished files: no worker may still make one.
+void stop_workers() { png_frames_stop(&outputs.png); }
 
 bool on_audio(void*, int64_t, const float* stereo, size_t count, std::string* error) {
     if (outputs.use_wav && !wav_write(&outputs.wav, stereo, count, error)) return false;
@@ -106,6 +109,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     outputs_install_cleanup();
+    std::atexit(stop_workers);   // runs before the clean-up, registered earlier
     capture_catch_interrupts();
 
     // Output paths are taken from where the tool was started.
@@ -140,7 +144,7 @@ int main(int argc, char** argv) {
     const double seconds = options.seconds > 0.0 ? options.seconds : module.seconds;
     if (!(seconds > 0.0)) die("the music has no length to capture; give --seconds");
 
-    if (!png_dir.empty() && !png_frames_open(&outputs.png, png_dir, &error)) die(error);
+    if (!png_dir.empty() && !png_frames_open(&outputs.png, png_dir, 0, &error)) die(error);
     outputs.use_png = !png_dir.empty();
     if (!wav_file.empty() && !wav_open(&outputs.wav, wav_target, mixing_rate, &error)) die(error);
     outputs.use_wav = !wav_file.empty();
@@ -168,8 +172,8 @@ int main(int argc, char** argv) {
 
     if (result.status != 0) die("the show ended with status " + std::to_string(result.status));
     if (result.frames == 0) die("the show presented no frame; nothing was captured");
+    if (outputs.use_png && !png_frames_finish(&outputs.png, &error)) die(error);
     if (outputs.use_video && !ffmpeg_finish(&outputs.video, &error)) die(error);
     if (outputs.use_wav && !wav_finish(&outputs.wav, &error)) die(error);
-    if (outputs.use_png) png_frames_finish(&outputs.png);
     return 0;
 }

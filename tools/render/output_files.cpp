@@ -6,7 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +36,14 @@ volatile sig_atomic_t crash_frames_active = 0;
 volatile sig_atomic_t crash_frame_highest = -1;
 volatile sig_atomic_t crash_dir_made = 0;
 volatile pid_t crash_child = 0;
+// Files being made on other threads, and the crash path under way. Lock-free
+// atomics, so the handler may use them.
+std::atomic<int> files_in_progress{0};
+std::atomic<int> crashing{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+// How long the crash path waits for files in progress (the crashing thread
+// may be one of them): 200 times 10 ms.
+constexpr int crash_waits = 200;
 
 constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL};
 
@@ -70,7 +81,10 @@ void unlink_frame(long n) {
 }
 
 void on_crash(int sig) {
+    crashing.store(1);
     if (crash_child > 0) ::kill(crash_child, SIGKILL);
+    const timespec pause{0, 10 * 1000 * 1000};
+    for (int i = 0; i < crash_waits && files_in_progress.load() > 0; ++i) ::nanosleep(&pause, nullptr);
     for (auto& path : crash_files)
         if (path[0]) ::unlink(path);
     if (crash_frames_active) {
@@ -169,6 +183,15 @@ void outputs_track_dir(const std::string& path) { tracked_dirs.push_back(path); 
 void outputs_untrack_dir(const std::string& path) {
     tracked_dirs.erase(std::remove(tracked_dirs.begin(), tracked_dirs.end(), path), tracked_dirs.end());
 }
+
+bool outputs_begin_file() {
+    files_in_progress.fetch_add(1);
+    if (crashing.load() == 0) return true;
+    files_in_progress.fetch_sub(1);
+    return false;
+}
+
+void outputs_end_file() { files_in_progress.fetch_sub(1); }
 
 void outputs_track_child(pid_t pid) {
     child = pid;

@@ -39,6 +39,12 @@ void outputs_crash_frames_open(const std::string& dir, bool made);
 void outputs_crash_frames_reach(int64_t n);
 void outputs_crash_frames_done();   // the frames are complete: they stay
 
+// Around making and renaming a file on a worker thread: false when a crash
+// is being cleaned up (make nothing then). The crash path waits for those
+// in progress before it removes what they made.
+bool outputs_begin_file();
+void outputs_end_file();
+
 // The encoder process to stop on an early end (0: none).
 void outputs_track_child(pid_t pid);
 
