@@ -15,7 +15,7 @@ else
   CMAKE_FLAGS += -DZL_WERROR=OFF
 endif
 
-.PHONY: all deps build run test bench fuzz docs install deb clean
+.PHONY: all deps build run test bench fuzz docs install deb clean web web-run web-bench
 
 all: build
 
@@ -67,5 +67,19 @@ install: build
 deb: build
 	cd $(BUILD) && cpack -G DEB
 
+# The show in a web browser: build-web/ holds the page, the wasm and the content.
+web: build
+	OUT=$(CURDIR)/build-web NATIVE=$(CURDIR)/$(BUILD) JOBS=$(JOBS) sh scripts/web_build.sh
+
+# One pass of the show in the page against the native build, and the bytes of a visit.
+web-bench: web
+	node bench/web_frame.mjs $(CURDIR)/build-web $(CURDIR)/$(BUILD)
+
+# A plain static server for build-web/ on 127.0.0.1 (PORT, default 8015).
+PORT ?= 8015
+web-run: web
+	@echo "zorbalux in the browser: http://127.0.0.1:$(PORT)/"
+	cd build-web && python3 -m http.server $(PORT) --bind 127.0.0.1
+
 clean:
-	rm -rf build build-san build-fuzz
+	rm -rf build build-san build-fuzz build-web

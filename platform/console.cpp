@@ -79,6 +79,10 @@ void pc_to_utf8(const char* bytes, size_t count, std::string* out) {
 }
 
 void console_init() {
+#ifdef __EMSCRIPTEN__
+    // The page shows the PC characters itself: the bytes go to it unchanged.
+    return;
+#endif
     if (translating || !isatty(STDOUT_FILENO) || !terminal_is_utf8()) return;
     cookie_io_functions_t io{};
     io.write = terminal_write;
@@ -86,7 +90,9 @@ void console_init() {
     if (!stream) return;   // keep the plain stream: bytes unchanged
     std::fflush(stdout);
     setvbuf(stream, nullptr, _IOLBF, 0);
+#ifndef __EMSCRIPTEN__
     stdout = stream;
+#endif
     translating = true;
 }
 

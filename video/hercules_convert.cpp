@@ -38,7 +38,7 @@ inline void store2(uint8_t* p, uint32_t first, uint32_t second) {
     std::memcpy(p, bytes, 2);
 }
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
 // Two bytes of each kind from 8 pixels by the byte sign bits. Each pixel's
 // word gets its left dot in the high byte's top bit and its right dot in the
 // low byte's; reversing the pixel order within each group of four makes the

@@ -14,6 +14,9 @@
 #include "platform/host/headless_host.h"
 #include "platform/host/host_internal.h"
 #include "platform/host/terminal_display.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/host/web_host.h"
+#endif
 #include "platform/keyboard_controller.h"
 #include "platform/machine.h"
 #include "platform/scanout.h"
@@ -43,11 +46,13 @@ struct HostState {
 
 HostState host;
 
+#ifndef __EMSCRIPTEN__
 bool display_available() {
     const char* x = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     return (x && *x) || (wayland && *wayland);
 }
+#endif
 
 void deliver_window_events() {
     if (host.events.empty()) return;
@@ -87,6 +92,7 @@ void headless_back_end_pump() {
 
 void headless_back_end_service(ServicePoint where) { headless_service(static_cast<uint8_t>(where)); }
 
+#ifndef __EMSCRIPTEN__
 // Reading the window system or the terminal costs system calls, and service
 // points come thousands of times a second: once per monitor refresh.
 bool poll_due() {
@@ -111,6 +117,8 @@ void terminal_pump() {
     deliver_window_events();
 }
 
+#endif
+
 // Window and terminal: key events go over one per presented frame.
 void interactive_service(ServicePoint where) {
     if (where == ServicePoint::frame) host.frame_since_delivery = true;
@@ -118,6 +126,21 @@ void interactive_service(ServicePoint where) {
     if (where == ServicePoint::wait) host_wait_until(host_time_seconds() + wait_nap);
 }
 
+#ifdef __EMSCRIPTEN__
+// The page: the canvas and the page's keys, wall-clock time from the browser.
+void web_pump() { deliver_window_events(); }
+
+void web_service(ServicePoint where) {
+    interactive_service(where);
+    web_host_service(where);
+}
+
+const HostBackEnd back_ends[] = {
+    {HostKind::headless, "headless", headless_back_end_open, nullptr, headless_back_end_pump, headless_show,
+     headless_time, headless_back_end_service},
+    {HostKind::web, "web", web_host_open, web_host_close, web_pump, web_host_show, web_host_time, web_service},
+};
+#else
 const HostBackEnd back_ends[] = {
     {HostKind::headless, "headless", headless_back_end_open, nullptr, headless_back_end_pump, headless_show,
      headless_time, headless_back_end_service},
@@ -126,6 +149,7 @@ const HostBackEnd back_ends[] = {
     {HostKind::terminal, "terminal", terminal_keys_open, terminal_close, terminal_pump, terminal_display_show,
      nullptr, interactive_service},
 };
+#endif
 
 const HostBackEnd& back_end(HostKind kind) {
     for (const HostBackEnd& b : back_ends)
@@ -173,6 +197,12 @@ HostKind host_open() {
     // Automatically: a window where there is a display, else the terminal,
     // else headless.
     host.kind = HostKind::headless;
+#ifdef __EMSCRIPTEN__
+    // In the page: the canvas, unless headless is asked for (the deterministic mode).
+    if (!(wanted && wanted->kind == HostKind::headless) && back_end(HostKind::web).open()) host.kind = HostKind::web;
+    (void)want_window;
+    (void)want_terminal;
+#else
     if (!(wanted && wanted->kind == HostKind::headless)) {
         bool try_window = want_window || (!want_terminal && display_available());
         if (try_window && back_end(HostKind::window).open()) {
@@ -183,6 +213,7 @@ HostKind host_open() {
             else if (want_terminal || want_window) host_note("no terminal either; running headless");
         }
     }
+#endif
     if (host.kind == HostKind::headless) back_end(HostKind::headless).open();
     if (!host.hook_added) {
         // The machine is on before the host's hook is added, so the keyboard
@@ -213,6 +244,10 @@ double host_time_seconds() {
 void host_wait_until(double seconds) {
     host_open();
     if (host.kind == HostKind::headless) return;
+#ifdef __EMSCRIPTEN__
+    web_host_wait_until(seconds);   // the browser's turn meanwhile
+    return;
+#endif
     const auto until = host.start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     std::this_thread::sleep_until(until);
 }

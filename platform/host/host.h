@@ -1,9 +1,10 @@
-// The host the stand-in PC runs on: a window (SDL), a terminal, or headless
-// with virtual time. Chosen automatically at first use.
+// The host the stand-in PC runs on: a window (SDL), a terminal, headless
+// with virtual time, or (in the web build) the page's canvas. Chosen
+// automatically at first use.
 #pragma once
 #include <cstdint>
 
-enum class HostKind { headless, window, terminal };
+enum class HostKind { headless, window, terminal, web };
 
 // Opens the host if not open yet; returns which one is in use.
 HostKind host_open();

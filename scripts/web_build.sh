@@ -1,0 +1,39 @@
+#!/bin/sh
+# Builds the web version into OUT (default build-web): the intro's own sources
+# compiled with emscripten, the page, libopenmpt for the AudioWorklet (npm
+# chiptune3) and the default content from the native build (NATIVE, default
+# build). OPT is the optimisation level (-O2; the tests use a quicker one).
+set -e
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=${OUT:-$root/build-web}
+native=${NATIVE:-$root/build}
+opt=${OPT:--O2}
+jobs=${JOBS:-$(nproc)}
+case "$out" in /*) ;; *) out=$(pwd)/$out ;; esac
+case "$native" in /*) ;; *) native=$(pwd)/$native ;; esac
+
+command -v emcc >/dev/null || { echo "web build: emcc (Debian's emscripten) is missing; make deps installs it" >&2; exit 1; }
+# Debian's emscripten runs its optimiser under Node with Debian's Node modules.
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+for f in zorbalux.xm zorbalux.rpk; do
+  [ -f "$native/data/$f" ] || { echo "web build: $native/data/$f is missing; run make build first" >&2; exit 1; }
+done
+
+mkdir -p "$out/obj"
+# npm packages go into the build folder, never into the source tree.
+if [ ! -f "$out/node_modules/chiptune3/libopenmpt.worklet.js" ] || ! cmp -s "$root/web/package.json" "$out/package.json"; then
+  cp "$root/web/package.json" "$out/package.json"
+  (cd "$out" && npm install --no-audit --no-fund --loglevel=error)
+fi
+emcmake cmake -S "$root/web" -B "$out/obj" -DZL_WEB_OPT="$opt" >"$out/obj/configure.log" \
+  || { cat "$out/obj/configure.log" >&2; exit 1; }
+cmake --build "$out/obj" -j "$jobs"
+
+site=$out
+cp "$out/obj/zorbalux.js" "$out/obj/zorbalux.wasm" "$site/"
+cp "$root/web/page/index.html" "$root/web/page/page.css" "$root/web/page/page.js" \
+   "$root/web/page/music.js" "$root/web/page/music_worklet.js" "$site/"
+cp "$out/node_modules/chiptune3/libopenmpt.worklet.js" "$site/"
+cp "$out/node_modules/chiptune3/LICENSE" "$site/chiptune3.LICENSE"
+cp "$native/data/zorbalux.xm" "$native/data/zorbalux.rpk" "$site/"
+echo "web build: $site (index.html)"

@@ -1,0 +1,98 @@
+// The page as a person uses it, in headless Chromium through a local server:
+// it loads without console errors, shows the intro's loading lines, starts on
+// a click, shows changing frames letterboxed at 4:3, plays the music (the
+// audio context runs and the polled order advances), and Escape leads to the
+// closing scene and the farewell line on the page.
+// Usage: node page_test.mjs BUILD_WEB [SCREENSHOT.png]
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { createRequire } from 'node:module';
+import { serve, findChromium, launch } from './browser.mjs';
+import { decodePng } from './png.mjs';
+
+const [web, keep] = process.argv.slice(2);
+const puppeteer = createRequire(join(web, 'package.json'))('puppeteer-core');
+let passed = 0;
+let failed = 0;
+function check(what, ok, detail = '') {
+  if (ok) ++passed; else ++failed;
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}${detail ? ` (${detail})` : ''}`);
+}
+
+const server = await serve(web);
+const browser = await launch(puppeteer, findChromium(), 1000, 600);
+const errors = [];
+try {
+  const page = await browser.newPage();
+  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.goto(server.url, { waitUntil: 'load' });
+
+  // Loading: the intro's own lines with the twenty marks, then the start prompt.
+  await page.waitForFunction(() => !document.getElementById('start').hidden, { timeout: 60000 });
+  const loading = await page.evaluate(() => document.getElementById('console').textContent);
+  check('the console shows the loader line with twenty marks', /\u25a0 WaiTiNg foR thE liTTle lOaDer: \+{20}/.test(loading), JSON.stringify(loading));
+
+  // Start by a click; frames come and change.
+  await page.mouse.click(500, 300);
+  await page.waitForFunction(() => zorbalux.frames > 10, { timeout: 30000 });
+  const picture = () => page.evaluate(() => document.getElementById('screen').toDataURL());
+  const first = await picture();
+  await new Promise((r) => setTimeout(r, 1500));
+  check('the frames change', (await picture()) !== first);
+
+  // 4:3 in a 1000 x 600 window: 800 x 600 in the middle, black bands beside it.
+  const box = await page.evaluate(() => {
+    const r = document.getElementById('screen').getBoundingClientRect();
+    return { x: r.x, y: r.y, w: r.width, h: r.height };
+  });
+  check('the picture is 4:3 and centred', Math.abs(box.w / box.h - 4 / 3) < 0.01 && Math.abs(box.x - (1000 - box.w) / 2) < 1,
+    JSON.stringify(box));
+  const shot = decodePng(Buffer.from(await page.screenshot({ type: 'png' })));
+  if (keep) writeFileSync(keep, await page.screenshot({ type: 'png' }));
+  const brightness = (x0, x1) => {
+    let sum = 0;
+    let n = 0;
+    for (let y = 40; y < shot.height - 40; y += 4) {
+      for (let x = x0; x < x1; x += 2) {
+        const at = (y * shot.width + x) * 3;
+        sum += shot.rgb[at] + shot.rgb[at + 1] + shot.rgb[at + 2];
+        ++n;
+      }
+    }
+    return sum / n / 3;
+  };
+  const left = brightness(0, Math.floor(box.x) - 2);
+  const right = brightness(Math.ceil(box.x + box.w) + 2, shot.width);
+  const inside = brightness(Math.ceil(box.x) + 10, Math.floor(box.x + box.w) - 10);
+  check('the screenshot shows the show letterboxed', left < 2 && right < 2 && inside > 5,
+    `bands ${left.toFixed(1)} and ${right.toFixed(1)}, picture ${inside.toFixed(1)}`);
+
+  // The music: the audio context runs and the position heard moves on to the next order.
+  const state = await page.evaluate(() => zorbalux.music?.context.state);
+  check('the audio context is running', state === 'running', state);
+  const heard = () => page.evaluate(() => zorbalux.music.heard());
+  const before = await heard();
+  await page.waitForFunction((p) => (zorbalux.music.heard() >> 16) > (p >> 16), { timeout: 20000 }, before)
+    .catch(() => {});
+  const after = await heard();
+  check('the polled order advances', before >= 0 && (after >> 16) > (before >> 16), `from ${before >> 16}:${before & 0xffff} to ${after >> 16}:${after & 0xffff}`);
+
+  // Escape: the closing scene (more frames), then the farewell and status 0.
+  const framesAtEscape = await page.evaluate(() => zorbalux.frames);
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => zorbalux.status !== null, { timeout: 30000 }).catch(() => {});
+  const end = await page.evaluate(() => ({
+    status: zorbalux.status, frames: zorbalux.frames, text: document.getElementById('console').textContent,
+    consoleShown: !document.getElementById('console').hidden,
+  }));
+  check('Escape plays the closing scene', end.frames > framesAtEscape + 5, `${end.frames - framesAtEscape} frames`);
+  check('the farewell line is on the page and the status is 0',
+    end.status === 0 && end.consoleShown && end.text.includes('.See ya at Vellmar 99!'), JSON.stringify(end.text.slice(-60)));
+  check('no console errors', errors.length === 0, errors.join('; '));
+} finally {
+  await browser.close();
+  await server.close();
+}
+console.log(`${passed} passed, ${failed} failed`);
+process.exit(failed ? 1 : 0);

@@ -1,0 +1,19 @@
+#!/bin/sh
+# The web build in headless Chromium: the page as a person uses it, and the
+# deterministic mode's frames against zorbalux-render's. Builds its own copy
+# of the web build (a quicker optimisation level) into BUILD/web-test.
+# Skipped (status 77) only where emscripten or Chromium is missing.
+build="$1"
+src="$2"
+for tool in emcc node npm; do
+  command -v $tool >/dev/null || { echo "SKIPPED: the web test needs $tool (scripts/deps.sh installs it)"; exit 77; }
+done
+[ -n "$CHROMIUM" ] || command -v chromium >/dev/null || command -v chromium-browser >/dev/null || \
+  { echo "SKIPPED: the web test needs Chromium (scripts/deps.sh installs it)"; exit 77; }
+out="$build/web-test"
+OUT="$out" NATIVE="$build" OPT=-O1 JOBS="${JOBS:-$(nproc)}" sh "$src/scripts/web_build.sh" >"$build/web-test.log" 2>&1 || \
+  { tail -30 "$build/web-test.log"; echo "the web build failed"; exit 1; }
+status=0
+node "$src/tests/web/page_test.mjs" "$out" "$build/web_page.png" || status=1
+node "$src/tests/web/frames_test.mjs" "$out" "$build" || status=1
+exit $status
