@@ -72,7 +72,8 @@ void scan_text_screen(ScanoutPicture& picture) {
             const uint8_t ch = text[cell];
             const uint8_t attribute = text[cell + 1];
             const uint32_t font = (attribute & 0x08) ? map_a : map_b;
-            const uint8_t bits = glyph_line < 32 ? v.planes[2][font + ch * 32u + static_cast<uint32_t>(glyph_line)] : 0;
+            const uint32_t glyph = font + ch * 32u + static_cast<uint32_t>(glyph_line);
+            const uint8_t bits = glyph_line < 32 ? v.planes[2][glyph] : 0;
             const uint32_t fg = t.colours[attribute & 0x0F];
             const uint32_t bg = background(t, attribute);
             uint32_t* cell_out = out + column * dots;

@@ -34,7 +34,8 @@ inline uint32_t vga_dac_colour(const VgaState& v, uint8_t index) {
 
 // Text colour i (0..15) through the attribute palette and colour select to the DAC.
 inline uint32_t vga_text_colour(const VgaState& v, int i) {
-    return vga_dac_colour(v, static_cast<uint8_t>((v.attribute[i] & 0x3F) | ((v.attribute[attr_colour_select] & 0x0C) << 4)));
+    const uint8_t select = static_cast<uint8_t>((v.attribute[attr_colour_select] & 0x0C) << 4);
+    return vga_dac_colour(v, static_cast<uint8_t>((v.attribute[i] & 0x3F) | select));
 }
 
 // Font block n in plane 2: 16 KB steps for blocks 0-3, then 8 KB in between.

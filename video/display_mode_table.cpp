@@ -31,7 +31,9 @@ void present_linear(FrameBuffer frame, int32_t blend) {
 
 const char* set_up_vbe_320x200() { return set_vbe_mode(width16(), height16(), bits8()); }
 
-const char* set_up_vbe_tv() { return set_vbe_mode(width16(), static_cast<uint16_t>(2 * geometry.height), bits8()); }
+const char* set_up_vbe_tv() {
+    return set_vbe_mode(width16(), static_cast<uint16_t>(2 * geometry.height), bits8());
+}
 void present_tv(FrameBuffer frame, int32_t) {
     present_tv_copy(frame, reinterpret_cast<uint16_t*>(video.display_memory), geometry.width, geometry.height);
 }

@@ -32,6 +32,16 @@ void write_indexed(uint16_t port, uint8_t index, uint8_t value) {
 constexpr uint16_t sequencer = 0x3C4;
 constexpr uint16_t graphics_controller = 0x3CE;
 constexpr uint16_t crt_controller = 0x3D4;
+constexpr uint16_t dac_write_index = 0x3C8;
+constexpr uint16_t dac_data = 0x3C9;
+
+// The registers the X-mode set-up changes.
+constexpr uint8_t memory_mode = 4;        // sequencer
+constexpr uint8_t graphics_mode = 5;      // graphics controller
+constexpr uint8_t miscellaneous = 6;      // graphics controller
+constexpr uint8_t max_scan_line = 9;      // CRT controller
+constexpr uint8_t underline = 0x14;       // CRT controller
+constexpr uint16_t map_mask_all = 0x0F02; // sequencer register 2 (map mask) = 0x0F, as one word
 
 }  // namespace
 
@@ -64,31 +74,35 @@ void release_vbe_mode() {
 
 void xmode_setup() {
     video_bios(0x0013);
-    write_indexed(sequencer, 4, static_cast<uint8_t>((read_indexed(sequencer, 4) & ~0x08) | 0x04));
-    write_indexed(graphics_controller, 5, static_cast<uint8_t>(read_indexed(graphics_controller, 5) & ~0x10));
-    write_indexed(graphics_controller, 6, static_cast<uint8_t>(read_indexed(graphics_controller, 6) & ~0x02));
-    port_out16(sequencer, 0x0F02);
+    write_indexed(sequencer, memory_mode,
+                  static_cast<uint8_t>((read_indexed(sequencer, memory_mode) & ~0x08) | 0x04));
+    write_indexed(graphics_controller, graphics_mode,
+                  static_cast<uint8_t>(read_indexed(graphics_controller, graphics_mode) & ~0x10));
+    write_indexed(graphics_controller, miscellaneous,
+                  static_cast<uint8_t>(read_indexed(graphics_controller, miscellaneous) & ~0x02));
+    port_out16(sequencer, map_mask_all);
     vga_fill(0, 0, 0xFFFF);
-    write_indexed(crt_controller, 9, static_cast<uint8_t>(read_indexed(crt_controller, 9) & 0xE0));
-    write_indexed(crt_controller, 0x14, static_cast<uint8_t>(read_indexed(crt_controller, 0x14) & ~0x40));
+    write_indexed(crt_controller, max_scan_line,
+                  static_cast<uint8_t>(read_indexed(crt_controller, max_scan_line) & 0xE0));
+    write_indexed(crt_controller, underline, static_cast<uint8_t>(read_indexed(crt_controller, underline) & ~0x40));
 }
 
 void xmode_palette() {
-    port_out(0x3C8, 0);
+    port_out(dac_write_index, 0);
     for (int i = 0; i < 32; ++i) {
-        port_out(0x3C9, static_cast<uint8_t>(2 * i));
-        port_out(0x3C9, 0);
-        port_out(0x3C9, 0);
+        port_out(dac_data, static_cast<uint8_t>(2 * i));
+        port_out(dac_data, 0);
+        port_out(dac_data, 0);
     }
     for (int i = 0; i < 64; ++i) {
-        port_out(0x3C9, 0);
-        port_out(0x3C9, static_cast<uint8_t>(i));
-        port_out(0x3C9, 0);
+        port_out(dac_data, 0);
+        port_out(dac_data, static_cast<uint8_t>(i));
+        port_out(dac_data, 0);
     }
     for (int i = 0; i < 32; ++i) {
-        port_out(0x3C9, 0);
-        port_out(0x3C9, 0);
-        port_out(0x3C9, static_cast<uint8_t>(2 * i));
+        port_out(dac_data, 0);
+        port_out(dac_data, 0);
+        port_out(dac_data, static_cast<uint8_t>(2 * i));
     }
 }
 
