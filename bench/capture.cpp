@@ -1,26 +1,181 @@
-// The capture engine against real time: the first 12 orders of the show in
-// display mode 3 at 70 frames a second, every frame scanned out and its
-// audio rendered, the outputs reduced to a checksum. The figure is the
-// capture's own length over the time it took (speed against real time).
+// Captures against real time, end to end: zorbalux-render itself is run as
+// a user runs it, on the first 30 s of the show (ZL_CAPTURE_SECONDS sets
+// another length; 0 the whole show) in display mode 3 at 70 frames a
+// second, to PNG frames and to lossless video (when ffmpeg is there), on all
+// processors and on one. Each reports its speed against real time (show
+// seconds over wall seconds, the tool's own figures) and its peak memory
+// (the tool's own, and with the encoder). The capture engine alone (every
+// frame scanned out and its sound drawn, nothing written) is measured too,
+// as the ceiling the outputs are held against.
 #include <benchmark/benchmark.h>
+#include <dirent.h>
 #include <libopenmpt/libopenmpt.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tools/render/capture.h"
+#include "tools/render/ffmpeg_sink.h"
 
 namespace {
 
+const std::string data_dir = std::string(ZL_BINARY_DIR) + "/data";
+const std::string render_tool = std::string(ZL_BINARY_DIR) + "/bin/zorbalux-render";
+
+double capture_seconds() {
+    const char* text = std::getenv("ZL_CAPTURE_SECONDS");
+    return text && *text ? std::atof(text) : 30.0;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The peak resident memory of a running process, in kB (VmHWM only grows).
+long peak_kb(pid_t pid) {
+    const std::string status = read_file("/proc/" + std::to_string(pid) + "/status");
+    const size_t at = status.find("VmHWM:");
+    return at == std::string::npos ? -1 : std::atol(status.c_str() + at + 6);
+}
+
+void remove_tree(const std::string& path) {
+    if (DIR* d = ::opendir(path.c_str())) {
+        while (dirent* e = ::readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                remove_tree(path + "/" + e->d_name);
+        ::closedir(d);
+        ::rmdir(path.c_str());
+    } else {
+        ::unlink(path.c_str());
+    }
+}
+
+struct ToolFigures {
+    bool ok = false;
+    std::string error;
+    double show_seconds = 0.0;
+    double wall_seconds = 0.0;
+    long peak_kb = 0;        // the tool
+    long tree_peak_kb = 0;   // the tool or the encoder it ran, whichever is larger
+};
+
+// Runs the capture tool with args in a fresh directory, on one processor
+// when asked, and reads its summary line.
+ToolFigures run_capture(const std::vector<std::string>& args, bool one_core) {
+    ToolFigures f;
+    char pattern[] = "/tmp/zl_bench_capture_XXXXXX";
+    const char* made = ::mkdtemp(pattern);
+    if (!made) {
+        f.error = "no temporary directory";
+        return f;
+    }
+    const std::string dir = made;
+    std::vector<std::string> all = {render_tool, "--data", data_dir};
+    all.insert(all.end(), args.begin(), args.end());
+    const double seconds = capture_seconds();
+    if (seconds > 0.0) all.insert(all.end(), {"--seconds", std::to_string(seconds)});
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string err_path = dir + "/err";
+
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (one_core) {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            CPU_SET(sched_getcpu() >= 0 ? sched_getcpu() : 0, &set);
+            sched_setaffinity(0, sizeof set, &set);
+        }
+        const int null_fd = ::open("/dev/null", O_RDWR);
+        const int err_fd = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (null_fd < 0 || err_fd < 0 || ::chdir(dir.c_str()) != 0) ::_exit(127);
+        ::dup2(null_fd, 0);
+        ::dup2(null_fd, 1);
+        ::dup2(err_fd, 2);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    if (pid < 0) {
+        f.error = "cannot start the capture tool";
+        remove_tree(dir);
+        return f;
+    }
+    int status = 0;
+    rusage usage{};
+    while (::wait4(pid, &status, WNOHANG, &usage) == 0) {
+        const long kb = peak_kb(pid);
+        if (kb > f.peak_kb) f.peak_kb = kb;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    f.wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    f.tree_peak_kb = std::max(f.peak_kb, usage.ru_maxrss);
+    const std::string err = read_file(err_path);
+    remove_tree(dir);
+    const size_t at = err.find(" s of show in ");
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || at == std::string::npos) {
+        f.error = "the capture failed: " + err.substr(err.size() > 300 ? err.size() - 300 : 0);
+        return f;
+    }
+    const size_t begin = err.rfind(", ", at);
+    f.show_seconds = std::atof(err.c_str() + (begin == std::string::npos ? 0 : begin + 2));
+    f.ok = f.show_seconds > 0.0;
+    if (!f.ok) f.error = "no show time in the summary: " + err;
+    return f;
+}
+
+void BM_Capture(benchmark::State& state, std::vector<std::string> args, bool one_core, bool needs_ffmpeg) {
+    if (::access(render_tool.c_str(), X_OK) != 0 || ::access((data_dir + "/zorbalux.xm").c_str(), R_OK) != 0) {
+        state.SkipWithError("the capture tool or the default content is not built");
+        return;
+    }
+    if (needs_ffmpeg && find_in_path("ffmpeg").empty()) {
+        state.SkipWithError("no ffmpeg");
+        return;
+    }
+    for (auto _ : state) {
+        const ToolFigures f = run_capture(args, one_core);
+        if (!f.ok) {
+            state.SkipWithError(f.error.c_str());
+            return;
+        }
+        state.SetIterationTime(f.wall_seconds);
+        state.counters["show_seconds"] = f.show_seconds;
+        state.counters["x_real_time"] = f.show_seconds / f.wall_seconds;
+        state.counters["peak_MB"] = static_cast<double>(f.peak_kb) / 1024.0;
+        state.counters["with_encoder_MB"] = static_cast<double>(f.tree_peak_kb) / 1024.0;
+    }
+}
+
+BENCHMARK_CAPTURE(BM_Capture, png, std::vector<std::string>{"--png", "frames"}, false, false)
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_Capture, lossless_video, std::vector<std::string>{"--video", "show.mkv"}, false, true)
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_Capture, png_one_core, std::vector<std::string>{"--png", "frames"}, true, false)
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_Capture, lossless_video_one_core, std::vector<std::string>{"--video", "show.mkv"}, true, true)
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// The engine alone, in this process (the show's state is program-wide: one
+// capture per process, so this runs once).
 uint64_t checksum = 0;
 
-bool keep_frame(void*, int64_t, const ScanoutPicture& picture, std::string*) {
+bool keep_frame(void*, int64_t, ScanoutPicture& picture, std::string*) {
     for (size_t i = 0; i < picture.pixels.size(); i += 61) checksum = checksum * 31 + picture.pixels[i];
     return true;
 }
@@ -30,36 +185,29 @@ bool keep_audio(void*, int64_t, const float* stereo, size_t count, std::string*)
     return true;
 }
 
+// The music's length, which the tool captures when given no --seconds.
+double music_seconds() {
+    const std::string bytes = read_file(data_dir + "/zorbalux.xm");
+    openmpt_module* module = openmpt_module_create_from_memory2(bytes.data(), bytes.size(), openmpt_log_func_silent,
+                                                                nullptr, openmpt_error_func_ignore, nullptr,
+                                                                nullptr, nullptr, nullptr);
+    if (!module) return 0.0;
+    const double seconds = openmpt_module_get_duration_seconds(module);
+    openmpt_module_destroy(module);
+    return seconds;
+}
+
 [[noreturn]] void fail(void*, const std::string& message) {
     std::fprintf(stderr, "capture failed: %s\n", message.c_str());
     std::exit(1);
 }
 
-// Seconds from the start of the module to row 0 of an order.
-double seconds_to_order(const std::string& path, int order) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    openmpt_module* module = openmpt_module_create_from_memory2(bytes.data(), bytes.size(), openmpt_log_func_silent,
-                                                                nullptr, openmpt_error_func_ignore, nullptr,
-                                                                nullptr, nullptr, nullptr);
-    if (!module) return 0.0;
-    double seconds = openmpt_module_set_position_order_row(module, order, 0);
-    openmpt_module_destroy(module);
-    return seconds;
-}
-
-void BM_CaptureFirstTwelveOrders(benchmark::State& state) {
-    const std::string data = std::string(ZL_BINARY_DIR) + "/data";
-    if (chdir(data.c_str()) != 0) {
+void BM_CaptureEngineOnly(benchmark::State& state) {
+    const double seconds = capture_seconds() > 0.0 ? capture_seconds() : music_seconds();
+    if (chdir(data_dir.c_str()) != 0 || !(seconds > 0.0)) {
         state.SkipWithError("the default content is not built");
         return;
     }
-    const double length = seconds_to_order("zorbalux.xm", 12);
-    if (!(length > 0.0)) {
-        state.SkipWithError("zorbalux.xm could not be read");
-        return;
-    }
-    // The show's state is program-wide: one capture per process.
     for (auto _ : state) {
         std::fflush(stdout);
         int saved = dup(1);
@@ -68,7 +216,7 @@ void BM_CaptureFirstTwelveOrders(benchmark::State& state) {
         CaptureSettings settings;
         settings.display_mode = 3;
         settings.fps = 70;
-        settings.seconds = length;
+        settings.seconds = seconds;
         CaptureSinks sinks;
         sinks.frame = keep_frame;
         sinks.audio = keep_audio;
@@ -83,13 +231,11 @@ void BM_CaptureFirstTwelveOrders(benchmark::State& state) {
         state.SetIterationTime(wall);
         const double captured = static_cast<double>(result.frames) / settings.fps;
         state.counters["show_seconds"] = captured;
-        state.counters["wall_seconds"] = wall;
-        state.counters["frames"] = static_cast<double>(result.frames);
         state.counters["x_real_time"] = captured / wall;
         benchmark::DoNotOptimize(checksum);
     }
 }
-BENCHMARK(BM_CaptureFirstTwelveOrders)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_CaptureEngineOnly)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -23,7 +23,7 @@ double now_seconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-bool take_frame(void*, int64_t n, const ScanoutPicture&, std::string*) {
+bool take_frame(void*, int64_t n, ScanoutPicture&, std::string*) {
     totals.pass_ended(now_seconds(), 0.0, music_order, n >= scene_passes::escape_seconds * fps);
     return true;
 }

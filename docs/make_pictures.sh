@@ -12,9 +12,8 @@ command -v convert >/dev/null 2>&1 || { echo "missing convert (imagemagick; run 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# picture NAME FRAME ARGS...: frame FRAME of a capture at 35 frames a second
-# (the show makes one pass a frame, and the opening's rise has rows of 30 ms
-# that every pass must see).
+# picture NAME FRAME ARGS...: frame FRAME of a capture at 35 frames a second,
+# the screen at FRAME / 35 seconds (the timing sheet gives the moments).
 picture() {
   name="$1"; frame="$2"; shift 2
   rm -rf "$work/f"

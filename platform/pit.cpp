@@ -83,11 +83,15 @@ void pit_attach() {
     add_service_hook(pit_service);
 }
 
+// The count restarts at the next service point, not here: switching the
+// machine on must not read the host clock, which would open the host before
+// a program has chosen which one it wants.
 void pit_reset() {
     control = 0x36;
     divisor = 65536;
     expect_high = false;
-    restart_count();
+    delivered = 0;
+    started = false;
 }
 
 uint8_t pit_control_word() { return control; }

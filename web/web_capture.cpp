@@ -47,7 +47,7 @@ void report_timing() {
     page_timing((json + "}").c_str());
 }
 
-bool take(void*, int64_t n, const ScanoutPicture& picture, std::string*) {
+bool take(void*, int64_t n, ScanoutPicture& picture, std::string*) {
     double paused = 0.0;
     if (n % frames_per_turn == 0) {
         const double before = emscripten_get_now();

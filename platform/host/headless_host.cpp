@@ -35,6 +35,7 @@ struct HeadlessState {
     int picture_width = 0;
     int picture_height = 0;
     uint64_t pictures_shown = 0;
+    bool keep_pictures = true;
 };
 
 HeadlessState state;
@@ -91,8 +92,10 @@ bool headless_script_parse(const char* text) {
 
 size_t headless_pending_keys() { return state.script.size(); }
 
+void headless_keep_pictures(bool keep) { state.keep_pictures = keep; }
+
 bool headless_last_picture(std::vector<uint32_t>* pixels, int* width, int* height) {
-    if (state.pictures_shown == 0) return false;
+    if (state.picture_width == 0) return false;
     if (pixels) *pixels = state.picture;
     if (width) *width = state.picture_width;
     if (height) *height = state.picture_height;
@@ -146,8 +149,9 @@ void headless_pump() {
 
 void headless_show(const uint32_t* pixels, int width, int height) {
     if (!pixels || width <= 0 || height <= 0) return;
+    ++state.pictures_shown;
+    if (!state.keep_pictures) return;
     state.picture.assign(pixels, pixels + static_cast<size_t>(width) * height);
     state.picture_width = width;
     state.picture_height = height;
-    ++state.pictures_shown;
 }

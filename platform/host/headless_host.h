@@ -21,7 +21,10 @@ void headless_script_key(double at_seconds, uint8_t byte);
 bool headless_script_parse(const char* text);
 size_t headless_pending_keys();
 
-// The last picture given to host_show; false when none was shown yet.
+// Whether host_show keeps a copy of the picture (default yes; a tool that
+// scans out for itself turns it off). Pictures are counted either way.
+void headless_keep_pictures(bool keep);
+// The last picture given to host_show (and kept); false when none was.
 bool headless_last_picture(std::vector<uint32_t>* pixels, int* width, int* height);
 uint64_t headless_pictures_shown();
 

@@ -28,14 +28,10 @@ mode_t creation_mode() {
     return 0666 & ~mask;
 }
 
-// A complete temporary file next to path holding bytes; "" on failure.
-std::string write_temporary(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
-    std::string temp = path + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        *error = system_error("cannot create a file next to " + path);
-        return "";
-    }
+// Fills the new file fd with bytes and closes it; on failure temp, its
+// name, is removed.
+bool fill_temporary(int fd, const std::string& temp, const std::string& path, const std::vector<uint8_t>& bytes,
+                    std::string* error) {
     bool ok = write_all(fd, bytes.data(), bytes.size());
     if (ok) ok = ::fchmod(fd, creation_mode()) == 0;
     if (ok) ok = ::fsync(fd) == 0 || errno == EINVAL;
@@ -48,9 +44,28 @@ std::string write_temporary(const std::string& path, const std::vector<uint8_t>&
         errno = saved;
         *error = system_error("cannot write " + path);
         ::unlink(temp.c_str());
+    }
+    return ok;
+}
+
+// A complete temporary file next to path holding bytes; "" on failure.
+std::string write_temporary(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
+    std::string temp = path + ".XXXXXX";
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        *error = system_error("cannot create a file next to " + path);
         return "";
     }
-    return temp;
+    return fill_temporary(fd, temp, path, bytes, error) ? temp : "";
+}
+
+bool rename_into_place(const std::string& temp, const std::string& path, std::string* error) {
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        *error = system_error("cannot write " + path);
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -127,13 +142,17 @@ bool png_encode_rgb(const uint32_t* pixels, int width, int height, bool fast, st
 
 bool write_file_whole(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
     std::string temp = write_temporary(path, bytes, error);
-    if (temp.empty()) return false;
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        *error = system_error("cannot write " + path);
-        ::unlink(temp.c_str());
+    return !temp.empty() && rename_into_place(temp, path, error);
+}
+
+bool write_file_whole_as(const std::string& path, const std::string& temp, const std::vector<uint8_t>& bytes,
+                         std::string* error) {
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        *error = system_error("cannot create " + temp);
         return false;
     }
-    return true;
+    return fill_temporary(fd, temp, path, bytes, error) && rename_into_place(temp, path, error);
 }
 
 std::string screenshot_save(const std::string& directory, const uint32_t* pixels, int width, int height,

@@ -27,6 +27,10 @@ bool png_encode_rgb(const uint32_t* pixels, int width, int height, bool fast,
 // Writes bytes to path whole: a temporary file in the same directory is
 // renamed over path once complete, so no partial file is ever left under it.
 bool write_file_whole(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error);
+// The same through a temporary file of the caller's naming, which must not
+// exist yet (a crash handler that knows the name can then remove it).
+bool write_file_whole_as(const std::string& path, const std::string& temp, const std::vector<uint8_t>& bytes,
+                         std::string* error);
 
 // Writes the picture, scaled to 4:3, as directory/zorbalux_NNN.png with the
 // first free number (three digits or more). Never replaces an existing file.

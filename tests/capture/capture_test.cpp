@@ -16,23 +16,6 @@ namespace {
 
 constexpr int rate = 44100;
 
-#define REQUIRE_CONTENT()                                                             \
-    if (!content_built()) GTEST_SKIP() << "the default content or the tool is not built"
-
-ToolRun render(const std::vector<std::string>& args, const std::string& dir,
-               const std::vector<std::pair<std::string, std::string>>& env = {}) {
-    std::vector<std::string> all = {"--data", data_dir()};
-    all.insert(all.end(), args.begin(), args.end());
-    return run_tool(render_tool(), all, dir, env);
-}
-
-std::vector<std::string> frame_files(const std::string& dir) {
-    std::vector<std::string> frames;
-    for (const std::string& name : files_in(dir))
-        if (name.rfind("frame_", 0) == 0) frames.push_back(name);
-    return frames;
-}
-
 // The module played by the player itself from row 0 of an order, as 16-bit
 // samples, leaving out the first skip sample frames.
 std::vector<int16_t> reference_audio(size_t frames, int order = 0, size_t skip = 0) {
@@ -126,8 +109,8 @@ TEST(Capture, TheSoundIsThePlayersOwnWhateverTheFrameRate) {
 TEST(Capture, StartOrderBeginsWithTheMusicOfThatOrder) {
     REQUIRE_CONTENT();
     const std::string dir = fresh_dir();
-    // The recording begins one frame (4410 samples at 10 fps) into the show,
-    // the first frame at which the jumped-to order is heard.
+    // The recording begins one refresh (630 samples) into the show, with
+    // the first pass at which the jumped-to order is heard.
     ToolRun run = render({"--start-order", "12", "--seconds", "0.5", "--fps", "10", "--png", "f", "--wav", "s.wav"},
                          dir);
     ASSERT_EQ(run.status, 0) << run.err;
@@ -135,10 +118,10 @@ TEST(Capture, StartOrderBeginsWithTheMusicOfThatOrder) {
     ASSERT_TRUE(read_wav(dir + "/s.wav", &wav));
     const size_t frames = frame_files(dir + "/f").size();
     EXPECT_EQ(static_cast<int64_t>(wav.samples.size() / 2),
-              samples_before_frame(static_cast<int64_t>(frames) + 1, rate, 10) - samples_before_frame(1, rate, 10));
-    const size_t heard = rate * 3 / 10;   // up to the Escape at 0.5 s, less the frame left out
+              samples_before_frame(static_cast<int64_t>(frames), rate, 10));
+    const size_t heard = rate * 4 / 10;   // well before the Escape at 0.5 s
     ASSERT_GE(wav.samples.size(), heard * 2);
-    const std::vector<int16_t> reference = reference_audio(heard, 12, rate / 10);
+    const std::vector<int16_t> reference = reference_audio(heard, 12, rate / 70);
     for (size_t i = 0; i < heard * 2; ++i) ASSERT_EQ(wav.samples[i], reference[i]) << "sample " << i / 2;
 }
 

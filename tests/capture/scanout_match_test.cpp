@@ -1,7 +1,8 @@
 // The capture's PNG frames against the show run here, in this process, on
-// the headless host: frame n must be the scan-out taken when the show has
-// presented its frame n, enlarged 5 x 3 from 320 x 400. (One show per
-// process: this is the only test here that runs the intro in-process.)
+// the headless host at its own pace (one pass per refresh): frame n must be
+// the scan-out at the first frame presentation past n / fps seconds,
+// enlarged 5 x 3 from 320 x 400. (One show per process: this is the only
+// test here that runs the intro in-process.)
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -24,13 +25,12 @@ namespace {
 constexpr int fps = 20;
 const int chosen[] = {0, 7, 25, 44, 59};
 std::map<int, ScanoutPicture> fresh;
-int frames_presented = 0;
 
 void take(ServicePoint where) {
     if (where != ServicePoint::frame) return;
     for (int n : chosen)
-        if (n == frames_presented) scanout_picture(fresh[n]);
-    ++frames_presented;
+        if (!fresh.count(n) && static_cast<double>(n) / fps < host_time_seconds() - 1e-7)
+            scanout_picture(fresh[n]);
 }
 
 }  // namespace
@@ -44,7 +44,6 @@ TEST(CaptureFrames, EqualAFreshScanOutOfTheSameMoment) {
     ASSERT_EQ(chdir(data_dir().c_str()), 0);
     setenv("ZL_HOST", "headless", 1);
     host_open();
-    headless_set_frame_step(1.0 / fps);
     headless_script_key(3.0, 0x01);
     music_kit_preset.output = KitOutput::offline;
     add_service_hook(take);

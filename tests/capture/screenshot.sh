@@ -11,7 +11,7 @@ trap 'kill $xvfb 2>/dev/null; kill $intro 2>/dev/null; rm -rf "$work"' EXIT
 ln -s "$data/zorbalux.xm" "$data/zorbalux.rpk" "$work/"
 echo taken > "$work/zorbalux_000.png"
 
-xvfb_start 40 40
+xvfb_start
 cd "$work" || exit 1
 DISPLAY="$display" SDL_AUDIODRIVER=dummy ZL_HOST=window "$data/zorbalux" >out 2>err &
 intro=$!

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -19,7 +21,7 @@
 extern char** environ;
 
 ToolRun run_tool(const std::string& program, const std::vector<std::string>& args, const std::string& directory,
-                 const std::vector<std::pair<std::string, std::string>>& env) {
+                 const std::vector<std::pair<std::string, std::string>>& env, double time_limit) {
     ToolRun run;
     const std::string out_path = fresh_dir() + "/out";
     const std::string err_path = out_path.substr(0, out_path.size() - 3) + "err";
@@ -56,10 +58,30 @@ ToolRun run_tool(const std::string& program, const std::vector<std::string>& arg
         return run;
     }
     int status = 0;
-    waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    bool timed_out = false;
+    if (time_limit > 0.0) {
+        using Clock = std::chrono::steady_clock;
+        const auto start = Clock::now();
+        auto since = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
+        bool interrupted = false;
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (!interrupted && since() > time_limit) {
+                kill(pid, SIGINT);
+                interrupted = timed_out = true;
+            } else if (interrupted && since() > time_limit + 5.0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                break;
+            }
+            usleep(20000);
+        }
+    } else {
+        waitpid(pid, &status, 0);
+    }
+    run.status = WIFEXITED(status) && !timed_out ? WEXITSTATUS(status) : -1;
     run.out = read_bytes(out_path);
     run.err = read_bytes(err_path);
+    if (timed_out) run.err += "\n(timed out after " + std::to_string(time_limit) + " s)";
     unlink(out_path.c_str());
     unlink(err_path.c_str());
     rmdir(out_path.substr(0, out_path.size() - 4).c_str());
@@ -90,6 +112,20 @@ std::vector<std::string> files_in(const std::string& dir) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::vector<std::string> frame_files(const std::string& dir) {
+    std::vector<std::string> frames;
+    for (const std::string& name : files_in(dir))
+        if (name.rfind("frame_", 0) == 0) frames.push_back(name);
+    return frames;
+}
+
+ToolRun render(const std::vector<std::string>& args, const std::string& dir,
+               const std::vector<std::pair<std::string, std::string>>& env, double time_limit) {
+    std::vector<std::string> all = {"--data", data_dir()};
+    all.insert(all.end(), args.begin(), args.end());
+    return run_tool(render_tool(), all, dir, env, time_limit);
 }
 
 std::string read_bytes(const std::string& path) {

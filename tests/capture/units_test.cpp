@@ -12,6 +12,8 @@
 #include "tests/capture/support.h"
 #include "tests/lib/display_mode_numbers.h"
 #include "tools/render/frame_timing.h"
+#include "tools/render/png_scaled.h"
+#include "tools/render/progress.h"
 #include "tools/render/render_options.h"
 #include "tools/render/wav_writer.h"
 #include "video/display_modes.h"
@@ -67,6 +69,29 @@ TEST(ScreenPictures, EnlargementRepeatsEachPixelAcrossAndDown) {
         std::vector<uint32_t> row(out.begin() + y * 6, out.begin() + y * 6 + 6);
         EXPECT_EQ(row, y < 3 ? row0 : row1) << "row " << y;
     }
+}
+
+TEST(ScreenPictures, RowByRowEncodingHoldsTheEnlargedPicture) {
+    const std::string dir = fresh_dir();
+    std::vector<uint32_t> in(13 * 7);
+    for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<uint32_t>(i * 2654435761u) & 0xFFFFFF;
+    for (ScaleFactors f : {ScaleFactors{1, 1}, ScaleFactors{5, 3}, ScaleFactors{2, 6}}) {
+        std::vector<uint32_t> expected(in.size() * f.x * f.y);
+        scale_picture(in.data(), 13, 7, f, expected.data());
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(png_encode_scaled(in.data(), 13, 7, f, &bytes, &error)) << error;
+        ASSERT_TRUE(write_file_whole(dir + "/p.png", bytes, &error)) << error;
+        Picture decoded;
+        ASSERT_TRUE(read_png(dir + "/p.png", &decoded));
+        EXPECT_EQ(decoded.width, 13 * f.x);
+        EXPECT_EQ(decoded.height, 7 * f.y);
+        EXPECT_EQ(decoded.pixels, expected) << f.x << " x " << f.y;
+    }
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_FALSE(png_encode_scaled(nullptr, 0, 0, {1, 1}, &bytes, &error));
+    EXPECT_FALSE(error.empty());
 }
 
 TEST(ScreenPictures, ScreenshotTakesTheFirstFreeNumberAndKeepsExistingFiles) {
@@ -166,4 +191,22 @@ TEST(WavSamples, FloatsBecomeRoundedClippedSixteenBitValues) {
     pcm16_from_float(in, 8, out);
     const int16_t expected[] = {0, 32767, -32767, 16384, 32767, -32768, 0, 1};
     for (int i = 0; i < 8; ++i) EXPECT_EQ(out[i], expected[i]) << "sample " << i;
+}
+
+TEST(ProgressLine, FitsTheTerminalShrinkingTheBarFirst) {
+    struct Case {
+        int columns;
+        bool bar;
+    };
+    // Long figures and the closing phase make the widest line.
+    for (Case c : {Case{80, true}, Case{120, true}, Case{40, false}, Case{10, false}, Case{1, false}}) {
+        const std::string line = progress_line(1234567, 12345.6, 265.5, 123.4, c.columns);
+        EXPECT_LT(static_cast<int>(line.size()), std::max(c.columns, 1)) << c.columns << ": " << line;
+        EXPECT_EQ(line.rfind('[', 0) == 0, c.bar) << c.columns << ": " << line;
+        if (c.columns >= 80) {
+            EXPECT_NE(line.find("closing  123.4x real time"), std::string::npos) << line;
+        }
+    }
+    EXPECT_EQ(progress_line(10, 1.0, 4.0, 2.0, 80),
+              "[#######-----------------------] 10 frames  1.0 / 4.0 s  2.0x real time");
 }

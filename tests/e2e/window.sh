@@ -11,7 +11,7 @@ xvfb_require
 work=$(mktemp -d)
 trap 'kill $xvfb 2>/dev/null; kill $intro 2>/dev/null; rm -rf "$work"' EXIT
 
-xvfb_start 90 100
+xvfb_start
 
 cd "$data" || exit 1
 : >"$work/no_cards.conf"

@@ -13,7 +13,7 @@ done
 work=$(mktemp -d)
 trap 'kill $intro $wm 2>/dev/null; kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
 
-xvfb_start 200 40 800x600
+xvfb_start 800x600
 DISPLAY="$display" openbox >"$work/wm" 2>&1 &
 wm=$!
 for i in $(seq 1 50); do   # openbox is up once it has claimed the screen

@@ -1,9 +1,14 @@
-// The capture engine: a service hook that takes frame n at the first service
-// point where virtual time has passed n / fps (the state the monitor would
-// show at that moment) and the audio of frame n once its interval is over.
+// The capture engine. The show runs as it does live: one pass per refresh of
+// the monitor on virtual time. A service hook takes output frame n at the
+// first service point where virtual time has passed n / fps (the picture the
+// monitor shows at that moment), and hands over its sound, the samples from
+// n / fps to (n + 1) / fps, once they have been played. The sound is drawn
+// from the music kit one refresh interval at a time whatever the output
+// rate, so the show, its sound and its timing are the same at every rate.
 #include "tools/render/capture.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -18,83 +23,112 @@
 
 namespace {
 
-// Accumulated frame steps may stray a little from n / fps.
+// Accumulated time steps may stray a little from the exact moments.
 constexpr double time_slack = 1e-7;
 constexpr uint8_t escape_make = 0x01;
 constexpr uint8_t escape_break = 0x81;
+
+// Refreshes of the monitor per second: the show makes one pass per refresh.
+const int64_t refresh_rate = std::lround(1.0 / monitor_refresh_interval);
 
 struct Capture {
     bool running = false;
     CaptureSettings settings;
     CaptureSinks sinks;
-    int64_t next_frame = 0;
-    int64_t next_audio = 0;
+    int64_t next_frame = 0;   // output frames taken
+    int64_t next_audio = 0;   // output frames whose sound was handed over
     int64_t samples = 0;
     ScanoutPicture picture;
-    std::vector<float> audio;
-    uint32_t refreshes_seen = 0;
-    // Show frames left out at the start (their sound too). Before the first
-    // frame's interval has passed the music kit has played nothing, and so
+    // Refresh intervals left out at the start (their sound too). Before the
+    // first interval has passed the music kit has played nothing, and so
     // reports order 0; after a jump to a start order the recording begins
-    // with the second frame, the first that shows the start order.
-    int64_t skipped = 0;
+    // one refresh in, with the first pass that shows the start order.
+    int64_t lead = 0;
+    int64_t lead_samples = 0;
+    // Sound drawn from the music kit, one refresh interval at a time:
+    // intervals drawn so far, and the samples not yet handed over, which
+    // begin at sample frame sound_first of the stream.
+    int64_t intervals = 0;
+    std::vector<float> sound;
+    int64_t sound_first = 0;
 };
 
 Capture capture;
+
+int64_t sound_drawn() { return capture.sound_first + static_cast<int64_t>(capture.sound.size() / 2); }
+
+// Where output frame n's sound begins, in sample frames of the stream.
+int64_t frame_sound_start(int64_t n) {
+    return capture.lead_samples + samples_before_frame(n, capture.settings.mixing_rate, capture.settings.fps);
+}
+
+// Output frame n is the screen at lead / refresh_rate + n / fps seconds.
+double frame_moment(int64_t n) {
+    const int64_t fps = capture.settings.fps;
+    return static_cast<double>(capture.lead * fps + n * refresh_rate) / static_cast<double>(refresh_rate * fps);
+}
 
 void fail(const std::string& message) {
     capture.running = false;
     capture.sinks.fail(capture.sinks.context, message);
 }
 
-// The monitor's hook was added at start-up, before ours, so a refresh counted
-// since our last call happened at this very service point, after the
-// program's last store: the picture it showed is the scan-out of now, and
-// scanning out again would give the same pixels.
-void take_frame(bool monitor_fresh) {
-    if (!monitor_fresh ||
-        !headless_last_picture(&capture.picture.pixels, &capture.picture.width, &capture.picture.height))
-        scanout_picture(capture.picture);
+// The program's last store came before this service point, so a scan-out
+// now is the picture the monitor shows at this moment.
+void take_frame() {
+    scanout_picture(capture.picture);
     std::string error;
-    if (capture.next_frame >= capture.skipped &&
-        !capture.sinks.frame(capture.sinks.context, capture.next_frame - capture.skipped, capture.picture, &error))
-        fail(error);
+    if (!capture.sinks.frame(capture.sinks.context, capture.next_frame, capture.picture, &error)) fail(error);
     ++capture.next_frame;
 }
 
-void take_audio() {
-    const int64_t n = capture.next_audio;
-    const int64_t count = samples_of_frame(n, capture.settings.mixing_rate, capture.settings.fps);
-    capture.audio.assign(static_cast<size_t>(count) * 2, 0.0f);
-    // After the music kit has been shut down (the show is over) it renders
-    // nothing; the buffer then stays silent, which is what was heard.
-    music_kit_render(capture.audio.data(), static_cast<size_t>(count));
-    ++capture.next_audio;
-    if (n < capture.skipped) return;
-    std::string error;
-    if (capture.sinks.audio && !capture.sinks.audio(capture.sinks.context, n - capture.skipped, capture.audio.data(),
-                                                    static_cast<size_t>(count), &error))
-        fail(error);
-    capture.samples += count;
+// The sound of the next refresh interval. After the music kit has been shut
+// down (the show is over) it renders nothing; the interval then stays
+// silent, which is what was heard.
+void draw_interval() {
+    const int64_t count = samples_of_frame(capture.intervals, capture.settings.mixing_rate, refresh_rate);
+    const size_t old = capture.sound.size();
+    capture.sound.resize(old + static_cast<size_t>(count) * 2, 0.0f);
+    music_kit_render(capture.sound.data() + old, static_cast<size_t>(count));
+    ++capture.intervals;
+}
+
+// Hands over the sound of every taken frame whose samples have been drawn.
+void hand_over_sound() {
+    while (capture.next_audio < capture.next_frame) {
+        const int64_t start = frame_sound_start(capture.next_audio);
+        const int64_t end = frame_sound_start(capture.next_audio + 1);
+        if (end > sound_drawn()) break;
+        const size_t at = static_cast<size_t>(start - capture.sound_first) * 2;
+        const size_t count = static_cast<size_t>(end - start);
+        std::string error;
+        if (capture.sinks.audio &&
+            !capture.sinks.audio(capture.sinks.context, capture.next_audio, capture.sound.data() + at, count, &error))
+            fail(error);
+        capture.samples += static_cast<int64_t>(count);
+        ++capture.next_audio;
+    }
+    // Drop what is behind the next frame's start (the lead, and what was handed over).
+    const int64_t keep_from = std::min(frame_sound_start(capture.next_audio), sound_drawn());
+    if (keep_from > capture.sound_first) {
+        capture.sound.erase(capture.sound.begin(),
+                            capture.sound.begin() + static_cast<ptrdiff_t>(keep_from - capture.sound_first) * 2);
+        capture.sound_first = keep_from;
+    }
 }
 
 void capture_hook(ServicePoint) {
     if (!capture.running) return;
     if (capture_interrupted()) fail("interrupted; nothing was written");
     const double now = host_time_seconds();
-    const int fps = capture.settings.fps;
     bool moved = false;
-    const uint32_t refreshes = monitor_refresh_count();
-    bool monitor_fresh = refreshes != capture.refreshes_seen;
-    capture.refreshes_seen = refreshes;
-    while (frame_time(capture.next_frame, fps) < now - time_slack) {
-        take_frame(monitor_fresh);
+    while (frame_moment(capture.next_frame) < now - time_slack) {
+        take_frame();
         moved = true;
     }
-    while (capture.next_audio < capture.next_frame && frame_time(capture.next_audio + 1, fps) <= now + time_slack)
-        take_audio();
-    if (moved && capture.sinks.progress)
-        capture.sinks.progress(capture.sinks.context, capture.next_frame - capture.skipped, now);
+    while (frame_time(capture.intervals + 1, refresh_rate) <= now + time_slack) draw_interval();
+    hand_over_sound();
+    if (moved && capture.sinks.progress) capture.sinks.progress(capture.sinks.context, capture.next_frame, now);
 }
 
 }  // namespace
@@ -111,8 +145,11 @@ CaptureResult capture_run(const CaptureSettings& settings, const CaptureSinks& s
     capture.settings = settings;
     capture.sinks = sinks;
     capture.next_frame = capture.next_audio = capture.samples = 0;
-    capture.refreshes_seen = monitor_refresh_count();
-    capture.skipped = settings.start_order >= 0 ? 1 : 0;
+    capture.lead = settings.start_order >= 0 ? 1 : 0;
+    capture.lead_samples = samples_before_frame(capture.lead, settings.mixing_rate, refresh_rate);
+    capture.intervals = 0;
+    capture.sound.clear();
+    capture.sound_first = 0;
 
     setenv("ZL_HOST", "headless", 1);
     unsetenv("ZL_KEYS");
@@ -121,9 +158,12 @@ CaptureResult capture_run(const CaptureSettings& settings, const CaptureSinks& s
     // is the headless one with its virtual time.
     host_close();
     host_open();
-    headless_set_frame_step(1.0 / settings.fps);
-    headless_script_key(settings.seconds, escape_make);
-    headless_script_key(settings.seconds + 2.0 / settings.fps, escape_break);
+    headless_set_frame_step(monitor_refresh_interval);
+    headless_keep_pictures(false);   // the capture scans out for itself
+    // Escape falls on the first pass at or after the moment asked for, and
+    // is let go two passes later.
+    headless_script_key(settings.seconds - time_slack, escape_make);
+    headless_script_key(settings.seconds + 2 * monitor_refresh_interval, escape_break);
     music_kit_preset.interactive = 0;
     music_kit_preset.output = KitOutput::offline;
     music_kit_preset.mixing_rate = settings.mixing_rate;
@@ -147,9 +187,10 @@ CaptureResult capture_run(const CaptureSettings& settings, const CaptureSinks& s
     result.status = intro_main(static_cast<int>(args.size()), argv.data());
     display_mode_override = nullptr;
     capture.running = false;
-    // The audio of the frames whose interval was still running at the end.
-    while (capture.next_audio < capture.next_frame) take_audio();
-    result.frames = capture.next_frame - std::min(capture.next_frame, capture.skipped);
+    // The sound of the frames whose interval was still running at the end.
+    while (sound_drawn() < frame_sound_start(capture.next_frame)) draw_interval();
+    hand_over_sound();
+    result.frames = capture.next_frame;
     result.samples = capture.samples;
     result.seconds = host_time_seconds();
     if (sinks.progress) sinks.progress(sinks.context, result.frames, result.seconds);

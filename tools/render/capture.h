@@ -1,6 +1,7 @@
-// The capture engine: runs the intro's own main program on the headless host
-// with a fixed time step and hands every frame's scan-out and audio samples
-// to the sinks. Time is virtual, so a capture is exact and as fast as the
+// The capture engine: runs the intro's own main program on the headless host,
+// one pass per monitor refresh as it runs live, and hands the sinks the
+// picture the monitor shows at every n / fps seconds and the sound of each
+// frame's interval. Time is virtual, so a capture is exact and as fast as the
 // machine allows. One capture per process: the show's state is program-wide.
 #pragma once
 #include <cstddef>
@@ -16,15 +17,18 @@ struct CaptureSettings {
     double seconds = 0.0;     // Escape is pressed at this moment
     int start_order = -1;     // order the music starts from; -1 the beginning.
                               // With a start order the recording begins one
-                              // frame into the show: frame n is the show at
-                              // (n + 1) / fps, the first showing that order.
+                              // refresh into the show, with the first pass
+                              // that shows that order: frame n is the show
+                              // at 1 / 70 + n / fps seconds.
     int mixing_rate = 44100;
 };
 
 struct CaptureSinks {
     void* context = nullptr;
-    // Frame n: the scan-out at t = n / fps. False stops the capture.
-    bool (*frame)(void* context, int64_t n, const ScanoutPicture& picture, std::string* error) = nullptr;
+    // Frame n: the picture shown at t = n / fps, scanned out straight into
+    // picture; the sink may take its pixels (leaving a buffer of its own for
+    // the next frame). False stops the capture.
+    bool (*frame)(void* context, int64_t n, ScanoutPicture& picture, std::string* error) = nullptr;
     // The stereo samples of frame n's interval, interleaved left/right.
     bool (*audio)(void* context, int64_t n, const float* stereo, size_t count, std::string* error) = nullptr;
     // Frames done and the virtual time reached, now and then.

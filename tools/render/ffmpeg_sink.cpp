@@ -8,9 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "tools/render/output_files.h"
 #include "tools/render/interrupt.h"
@@ -21,11 +23,17 @@ extern char** environ;
 namespace {
 
 constexpr int audio_input_fd = 3;
-// Bytes queued for ffmpeg before the capture waits for it. ffmpeg may ask
-// for some sound ahead of the picture it is reading; the queue of frames
-// lets the capture go on until that sound exists.
-constexpr size_t video_ahead = 256u << 20;
-constexpr size_t audio_ahead = 1u << 20;
+// What is queued for ffmpeg before the capture waits for it: frames at the
+// scan-out's size (a 320 x 400 frame is 512 KB) and sound bytes. ffmpeg may
+// ask for some sound ahead of the picture it is reading, or (an encoder that
+// looks ahead) for many pictures before it takes more sound; while it waits
+// for a stream whose queue is empty, the capture goes on making more.
+constexpr size_t frames_ahead = 48;
+constexpr size_t sound_ahead = 1u << 20;
+constexpr size_t sound_ring_start = 1u << 20;
+// FFV1 encodes slices of each picture on threads of its own.
+constexpr int ffv1_slices = 24;
+constexpr int max_ffv1_threads = 16;
 
 bool ends_with_mp4(const std::string& path) {
     if (path.size() < 4) return false;
@@ -35,20 +43,41 @@ bool ends_with_mp4(const std::string& path) {
 }
 
 std::string stopped_message(const FfmpegSink* sink) {
-    return "ffmpeg stopped before the capture was complete (its messages are above); " + sink->target +
-           " was not written";
+    return "ffmpeg stopped before the capture was complete (its messages are above); " + sink->target.name +
+           (sink->target.kind == OutputKind::stream ? " did not get the whole video" : " was not written");
 }
 
-// Waits until ffmpeg takes bytes from either queue, and writes what it takes.
-bool step(FfmpegSink* sink, std::string* error) {
-    const size_t video_left = sink->video_fd >= 0 ? sink->video_pending.size() - sink->video_sent : 0;
-    const size_t audio_left = sink->audio_fd >= 0 ? sink->audio_pending.size() - sink->audio_sent : 0;
+bool video_queued(const FfmpegSink* sink) { return sink->video_fd >= 0 && !sink->frames.empty(); }
+bool sound_queued(const FfmpegSink* sink) { return sink->audio_fd >= 0 && sink->sound_count > 0; }
+
+void queue_sound(FfmpegSink* sink, const uint8_t* bytes, size_t count) {
+    if (sink->sound_count + count > sink->sound.size()) {
+        // Grow, keeping the queued bytes in order from the start.
+        std::vector<uint8_t> grown(std::max({sink->sound.size() * 2, sound_ring_start, sink->sound_count + count}));
+        for (size_t i = 0; i < sink->sound_count; ++i)
+            grown[i] = sink->sound[(sink->sound_head + i) % sink->sound.size()];
+        sink->sound.swap(grown);
+        sink->sound_head = 0;
+    }
+    size_t at = (sink->sound_head + sink->sound_count) % sink->sound.size();
+    for (size_t done = 0; done < count;) {
+        const size_t piece = std::min(count - done, sink->sound.size() - at);
+        std::memcpy(sink->sound.data() + at, bytes + done, piece);
+        done += piece;
+        at = 0;
+    }
+    sink->sound_count += count;
+}
+
+// Writes what ffmpeg takes from either queue, waiting up to timeout
+// milliseconds (-1: until it takes some) for it to take anything.
+bool step(FfmpegSink* sink, int timeout, std::string* error) {
     pollfd fds[2];
     int count = 0;
-    if (video_left > 0) fds[count++] = {sink->video_fd, POLLOUT, 0};
-    if (audio_left > 0) fds[count++] = {sink->audio_fd, POLLOUT, 0};
+    if (video_queued(sink)) fds[count++] = {sink->video_fd, POLLOUT, 0};
+    if (sound_queued(sink)) fds[count++] = {sink->audio_fd, POLLOUT, 0};
     if (count == 0) return true;
-    if (::poll(fds, static_cast<nfds_t>(count), -1) < 0) {
+    if (::poll(fds, static_cast<nfds_t>(count), timeout) < 0) {
         if (errno == EINTR && !capture_interrupted()) return true;
         *error = errno == EINTR ? std::string("interrupted; nothing was written")
                                 : std::string("waiting for ffmpeg: ") + std::strerror(errno);
@@ -61,32 +90,47 @@ bool step(FfmpegSink* sink, std::string* error) {
         }
         if (!(fds[i].revents & POLLOUT)) continue;
         const bool video = fds[i].fd == sink->video_fd;
-        std::vector<uint8_t>& pending = video ? sink->video_pending : sink->audio_pending;
-        size_t& sent = video ? sink->video_sent : sink->audio_sent;
-        ssize_t done = ::write(fds[i].fd, pending.data() + sent, pending.size() - sent);
+        const uint8_t* from;
+        size_t length;
+        if (video) {
+            const std::vector<uint32_t>& frame = sink->frames.front();
+            from = reinterpret_cast<const uint8_t*>(frame.data()) + sink->frame_sent;
+            length = frame.size() * sizeof(uint32_t) - sink->frame_sent;
+        } else {
+            from = sink->sound.data() + sink->sound_head;
+            length = std::min(sink->sound_count, sink->sound.size() - sink->sound_head);
+        }
+        ssize_t done = ::write(fds[i].fd, from, length);
         if (done < 0) {
             if (errno == EAGAIN || errno == EINTR) continue;
             *error = errno == EPIPE ? stopped_message(sink) : std::string("writing to ffmpeg: ") + std::strerror(errno);
             return false;
         }
-        sent += static_cast<size_t>(done);
-        if (sent == pending.size()) {
-            pending.clear();
-            sent = 0;
-        } else if (sent > (8u << 20)) {
-            // Keep the queue from growing at its front.
-            pending.erase(pending.begin(), pending.begin() + static_cast<ptrdiff_t>(sent));
-            sent = 0;
+        const size_t written = static_cast<size_t>(done);
+        if (video) {
+            sink->frame_sent += written;
+            if (sink->frame_sent == sink->frames.front().size() * sizeof(uint32_t)) {
+                sink->spare.push_back(std::move(sink->frames.front()));
+                sink->frames.pop_front();
+                sink->frame_sent = 0;
+            }
+        } else {
+            sink->sound_head = (sink->sound_head + written) % sink->sound.size();
+            sink->sound_count -= written;
         }
     }
     return true;
 }
 
-// Writes queued bytes until no more than the limits are left queued.
-bool pump(FfmpegSink* sink, size_t video_limit, size_t audio_limit, std::string* error) {
-    while (sink->video_pending.size() - sink->video_sent > video_limit ||
-           sink->audio_pending.size() - sink->audio_sent > audio_limit)
-        if (!step(sink, error)) return false;
+// Writes what ffmpeg takes now, then waits for it while more than the
+// limits are queued, but only as long as both queues hold bytes: ffmpeg
+// may be waiting for the stream whose queue is empty, which only the
+// capture going on can fill.
+bool pump(FfmpegSink* sink, std::string* error) {
+    if (!step(sink, 0, error)) return false;
+    while ((sink->frames.size() > frames_ahead || sink->sound_count > sound_ahead) && video_queued(sink) &&
+           sound_queued(sink))
+        if (!step(sink, -1, error)) return false;
     return true;
 }
 
@@ -173,93 +217,106 @@ std::vector<std::string> ffmpeg_arguments(const FfmpegSink& sink, int input_audi
         "-f", "s16le", "-ar", std::to_string(sink.rate), "-ac", "2",
         "-i", "pipe:" + std::to_string(input_audio_fd),
         "-map", "0:v", "-map", "1:a"};
+    const bool stream = sink.target.kind == OutputKind::stream;
+    // ffmpeg's own nearest-neighbour scaler repeats every pixel whole.
+    std::string filters;
+    if (sink.factors.x > 1 || sink.factors.y > 1)
+        filters = "scale=" + std::to_string(sink.width * sink.factors.x) + ":" +
+                  std::to_string(sink.height * sink.factors.y) + ":flags=neighbor";
     if (sink.mp4) {
-        a.insert(a.end(), {"-c:v", "libx264", "-preset", "medium", "-crf", "16", "-pix_fmt", "yuv420p",
-                           "-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2", "-c:a", "aac", "-b:a", "192k",
-                           "-movflags", "+faststart", "-f", "mp4"});
+        filters += std::string(filters.empty() ? "" : ",") + "pad=ceil(iw/2)*2:ceil(ih/2)*2";
+        a.insert(a.end(), {"-vf", filters, "-c:v", "libx264", "-preset", "medium", "-crf", "16", "-pix_fmt",
+                           "yuv420p", "-c:a", "aac", "-b:a", "192k", "-movflags",
+                           stream ? "+frag_keyframe+empty_moov+default_base_moof" : "+faststart", "-f", "mp4"});
     } else {
-        a.insert(a.end(), {"-c:v", "ffv1", "-level", "3", "-g", "1", "-c:a", "flac", "-f", "matroska"});
+        if (!filters.empty()) a.insert(a.end(), {"-vf", filters});
+        const int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, max_ffv1_threads);
+        a.insert(a.end(), {"-c:v", "ffv1", "-level", "3", "-g", "1", "-slices", std::to_string(ffv1_slices),
+                           "-threads", std::to_string(threads), "-c:a", "flac", "-f", "matroska"});
     }
     // The file: protocol keeps any name from being read as another protocol.
-    a.push_back("file:" + sink.temp);
+    a.push_back("file:" + (stream ? sink.target.path : sink.temp));
     return a;
 }
 
-bool ffmpeg_prepare(FfmpegSink* sink, const std::string& target, int fps, int rate, std::string* error) {
+bool ffmpeg_prepare(FfmpegSink* sink, const OutputTarget& target, int fps, int rate, std::string* error) {
     sink->program = find_in_path("ffmpeg");
     if (sink->program.empty()) {
         *error = "--video needs ffmpeg, which was not found in PATH (install ffmpeg, or capture with --png)";
         return false;
     }
     sink->target = target;
-    sink->mp4 = ends_with_mp4(target);
+    sink->mp4 = ends_with_mp4(target.name);
     sink->fps = fps;
     sink->rate = rate;
-    int fd = outputs_create_temporary(target, &sink->temp, error);
-    if (fd < 0) return false;
-    ::close(fd);
+    if (target.kind == OutputKind::file) {
+        int fd = outputs_create_temporary(target.path, &sink->temp, error);
+        if (fd < 0) return false;
+        ::close(fd);
+    }
     // A write to a pipe whose reader has gone must fail, not end the process.
     ::signal(SIGPIPE, SIG_IGN);
     return true;
 }
 
-bool ffmpeg_frame(FfmpegSink* sink, const ScanoutPicture& picture, std::string* error) {
-    const ScaleFactors f = screen_scale_factors(picture.width, picture.height);
-    const int w = picture.width * f.x;
-    const int h = picture.height * f.y;
+bool ffmpeg_frame(FfmpegSink* sink, ScanoutPicture& picture, std::string* error) {
     if (sink->pid == 0) {
-        sink->width = w;
-        sink->height = h;
+        sink->width = picture.width;
+        sink->height = picture.height;
+        sink->factors = screen_scale_factors(picture.width, picture.height);
         if (!start(sink, error)) return false;
     }
-    sink->scaled.resize(static_cast<size_t>(w) * h);
-    scale_picture(picture.pixels.data(), picture.width, picture.height, f, sink->scaled.data());
-    const uint32_t* out = sink->scaled.data();
-    if (w != sink->width || h != sink->height) {
-        // A mode change mid-capture: fit the picture to the stream's size.
-        sink->frame.resize(static_cast<size_t>(sink->width) * sink->height);
-        for (int y = 0; y < sink->height; ++y) {
-            const uint32_t* row = sink->scaled.data() + static_cast<size_t>(y) * h / sink->height * w;
-            for (int x = 0; x < sink->width; ++x)
-                sink->frame[static_cast<size_t>(y) * sink->width + x] = row[static_cast<size_t>(x) * w / sink->width];
-        }
-        out = sink->frame.data();
+    std::vector<uint32_t> frame;
+    if (!sink->spare.empty()) {
+        frame.swap(sink->spare.back());
+        sink->spare.pop_back();
     }
-    // 0x00RRGGBB in memory order is blue, green, red, 0: ffmpeg's bgr0.
-    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(out);
-    sink->video_pending.insert(sink->video_pending.end(), bytes,
-                               bytes + static_cast<size_t>(sink->width) * sink->height * 4);
-    return pump(sink, video_ahead, audio_ahead, error);
+    if (picture.width == sink->width && picture.height == sink->height) {
+        // 0x00RRGGBB in memory order is blue, green, red, 0: ffmpeg's bgr0.
+        // The picture keeps the spare buffer for the next scan-out.
+        frame.swap(picture.pixels);
+    } else {
+        // A mode change mid-capture: fit the picture to the stream's size.
+        frame.resize(static_cast<size_t>(sink->width) * sink->height);
+        for (int y = 0; y < sink->height; ++y) {
+            const uint32_t* row =
+                picture.pixels.data() + static_cast<size_t>(y) * picture.height / sink->height * picture.width;
+            for (int x = 0; x < sink->width; ++x)
+                frame[static_cast<size_t>(y) * sink->width + x] =
+                    row[static_cast<size_t>(x) * picture.width / sink->width];
+        }
+    }
+    sink->frames.push_back(std::move(frame));
+    return pump(sink, error);
 }
 
 bool ffmpeg_audio(FfmpegSink* sink, const float* stereo, size_t frames, std::string* error) {
-    std::vector<int16_t> pcm(frames * 2);
-    pcm16_from_float(stereo, frames * 2, pcm.data());
-    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(pcm.data());
-    sink->audio_pending.insert(sink->audio_pending.end(), bytes, bytes + pcm.size() * sizeof(int16_t));
+    sink->pcm.resize(frames * 2);
+    pcm16_from_float(stereo, frames * 2, sink->pcm.data());
+    queue_sound(sink, reinterpret_cast<const uint8_t*>(sink->pcm.data()), sink->pcm.size() * sizeof(int16_t));
     if (sink->pid == 0) return true;
-    return pump(sink, video_ahead, audio_ahead, error);
+    return pump(sink, error);
 }
 
 bool ffmpeg_finish(FfmpegSink* sink, std::string* error) {
     if (sink->pid == 0) {
-        *error = "no frame was captured; " + sink->target + " was not written";
+        *error = "no frame was captured; " + sink->target.name + " was not written";
         return false;
     }
     // Each pipe is closed as soon as its queue is empty: ffmpeg may wait for
     // the end of the picture before it takes the rest of the sound.
     bool ok = true;
     while (ok && (sink->video_fd >= 0 || sink->audio_fd >= 0)) {
-        if (sink->video_fd >= 0 && sink->video_pending.size() == sink->video_sent) {
+        if (sink->video_fd >= 0 && sink->frames.empty()) {
             ::close(sink->video_fd);
             sink->video_fd = -1;
         }
-        if (sink->audio_fd >= 0 && sink->audio_pending.size() == sink->audio_sent) {
+        if (sink->audio_fd >= 0 && sink->sound_count == 0) {
             ::close(sink->audio_fd);
             sink->audio_fd = -1;
         }
         if (sink->video_fd < 0 && sink->audio_fd < 0) break;
-        ok = step(sink, error);
+        ok = step(sink, -1, error);
     }
     if (sink->video_fd >= 0) ::close(sink->video_fd);
     if (sink->audio_fd >= 0) ::close(sink->audio_fd);
@@ -273,10 +330,6 @@ bool ffmpeg_finish(FfmpegSink* sink, std::string* error) {
         ok = false;
         *error = stopped_message(sink);
     }
-    if (ok && std::rename(sink->temp.c_str(), sink->target.c_str()) != 0) {
-        ok = false;
-        *error = "cannot write " + sink->target + ": " + std::strerror(errno);
-    }
-    if (ok) outputs_untrack(sink->temp);
+    if (ok && sink->target.kind == OutputKind::file) ok = outputs_commit(sink->temp, sink->target.path, error);
     return ok;
 }

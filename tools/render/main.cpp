@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -19,6 +20,7 @@
 #include "tools/render/ffmpeg_sink.h"
 #include "tools/render/interrupt.h"
 #include "tools/render/output_files.h"
+#include "tools/render/output_target.h"
 #include "tools/render/png_frames.h"
 #include "tools/render/progress.h"
 #include "tools/render/render_options.h"
@@ -46,11 +48,13 @@ Outputs outputs;
 
 [[noreturn]] void fail_sink(void*, const std::string& message) { die(message); }
 
-bool on_frame(void*, int64_t n, const ScanoutPicture& picture, std::string* error) {
-    if (outputs.use_png && !png_frames_write(&outputs.png, n, picture, error)) return false;
-    if (outputs.use_video && !ffmpeg_frame(&outputs.video, picture, error)) return false;
-    return true;
+bool on_frame(void*, int64_t n, ScanoutPicture& picture, std::string* error) {
+    if (outputs.use_png) return png_frames_write(&outputs.png, n, picture, error);
+    return !outputs.use_video || ffmpeg_frame(&outputs.video, picture, error);
 }
+
+// Before the clean-up removes unfinished files: no worker may still make one.
+void stop_workers() { png_frames_stop(&outputs.png); }
 
 bool on_audio(void*, int64_t, const float* stereo, size_t count, std::string* error) {
     if (outputs.use_wav && !wav_write(&outputs.wav, stereo, count, error)) return false;
@@ -107,6 +111,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     outputs_install_cleanup();
+    std::atexit(stop_workers);   // runs before the clean-up, registered earlier
     capture_catch_interrupts();
 
     // Output paths are taken from where the tool was started.
@@ -114,7 +119,15 @@ int main(int argc, char** argv) {
     const std::string video_file = absolute_path(options.video_file);
     const std::string wav_file = absolute_path(options.wav_file);
 
-    if (!video_file.empty() && !ffmpeg_prepare(&outputs.video, video_file, options.fps, mixing_rate, &error))
+    // Where the files go is settled before anything is captured: a
+    // directory is refused, links are followed, devices and pipes kept.
+    OutputTarget video_target, wav_target;
+    if (!video_file.empty() && !resolve_output_target(video_file, &video_target, &error)) die(error);
+    if (!wav_file.empty() && !resolve_output_target(wav_file, &wav_target, &error)) die(error);
+    if (!video_file.empty() && !wav_file.empty() && video_target.path == wav_target.path &&
+        video_target.kind == OutputKind::file)
+        die("--video and --wav lead to the same file (" + video_target.path + ")");
+    if (!video_file.empty() && !ffmpeg_prepare(&outputs.video, video_target, options.fps, mixing_rate, &error))
         die(error);
     outputs.use_video = !video_file.empty();
 
@@ -133,9 +146,9 @@ int main(int argc, char** argv) {
     const double seconds = options.seconds > 0.0 ? options.seconds : module.seconds;
     if (!(seconds > 0.0)) die("the music has no length to capture; give --seconds");
 
-    if (!png_dir.empty() && !png_frames_open(&outputs.png, png_dir, &error)) die(error);
+    if (!png_dir.empty() && !png_frames_open(&outputs.png, png_dir, 0, &error)) die(error);
     outputs.use_png = !png_dir.empty();
-    if (!wav_file.empty() && !wav_open(&outputs.wav, wav_file, mixing_rate, &error)) die(error);
+    if (!wav_file.empty() && !wav_open(&outputs.wav, wav_target, mixing_rate, &error)) die(error);
     outputs.use_wav = !wav_file.empty();
 
     console_init();
@@ -155,13 +168,14 @@ int main(int argc, char** argv) {
     sinks.progress = on_progress;
     sinks.fail = fail_sink;
     CaptureResult result = capture_run(settings, sinks);
-    console_release();
+    // The progress line ends before the intro's console lines follow it.
     progress_finish(result.frames, static_cast<double>(result.frames) / options.fps);
+    console_release();
 
     if (result.status != 0) die("the show ended with status " + std::to_string(result.status));
     if (result.frames == 0) die("the show presented no frame; nothing was captured");
+    if (outputs.use_png && !png_frames_finish(&outputs.png, &error)) die(error);
     if (outputs.use_video && !ffmpeg_finish(&outputs.video, &error)) die(error);
     if (outputs.use_wav && !wav_finish(&outputs.wav, &error)) die(error);
-    if (outputs.use_png) png_frames_finish(&outputs.png);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "tools/render/wav_writer.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/fd_write.h"
+#include "tools/render/interrupt.h"
 #include "tools/render/output_files.h"
 
 namespace {
@@ -38,7 +41,36 @@ void header(uint8_t* h, int32_t rate, uint32_t data_bytes) {
     put32(h + 40, data_bytes);
 }
 
-std::string io_error(const WavWriter* wav) { return "cannot write " + wav->target + ": " + std::strerror(errno); }
+std::string io_error(const WavWriter* wav) {
+    return "cannot write " + wav->target.name + ": " + std::strerror(errno);
+}
+
+// Writes the complete file held in wav->file into the device or pipe.
+bool write_through(WavWriter* wav, std::string* error) {
+    int fd;
+    // Opening a pipe waits for its reader; Ctrl+C ends the wait.
+    while ((fd = ::open(wav->target.path.c_str(), O_WRONLY | O_CLOEXEC)) < 0 && errno == EINTR)
+        if (capture_interrupted()) {
+            *error = "interrupted; nothing was written";
+            return false;
+        }
+    if (fd < 0) {
+        *error = io_error(wav);
+        return false;
+    }
+    const int from = ::fileno(wav->file);
+    bool ok = ::lseek(from, 0, SEEK_SET) == 0;
+    char buffer[1 << 16];
+    ssize_t n = 0;
+    while (ok && (n = ::read(from, buffer, sizeof buffer)) > 0) ok = write_all(fd, buffer, static_cast<size_t>(n));
+    if (n < 0) ok = false;
+    if (!ok) *error = io_error(wav);
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        *error = io_error(wav);
+    }
+    return ok;
+}
 
 }  // namespace
 
@@ -52,13 +84,23 @@ void pcm16_from_float(const float* in, size_t count, int16_t* out) {
     }
 }
 
-bool wav_open(WavWriter* wav, const std::string& target, int32_t rate, std::string* error) {
+bool wav_open(WavWriter* wav, const OutputTarget& target, int32_t rate, std::string* error) {
     wav->target = target;
     wav->rate = rate;
     wav->frames = 0;
-    int fd = outputs_create_temporary(target, &wav->temp, error);
-    if (fd < 0) return false;
-    wav->file = ::fdopen(fd, "wb");
+    int fd = -1;
+    if (target.kind == OutputKind::stream) {
+        wav->file = std::tmpfile();
+        if (!wav->file) {
+            *error = std::string("cannot make a temporary file for ") + target.name + ": " + std::strerror(errno);
+            return false;
+        }
+        fd = ::fileno(wav->file);
+    } else {
+        fd = outputs_create_temporary(target.path, &wav->temp, error);
+        if (fd < 0) return false;
+        wav->file = ::fdopen(fd, "wb");
+    }
     uint8_t h[44];
     header(h, rate, 0);
     if (!wav->file || std::fwrite(h, 1, sizeof h, wav->file) != sizeof h) {
@@ -73,7 +115,7 @@ bool wav_open(WavWriter* wav, const std::string& target, int32_t rate, std::stri
 
 bool wav_write(WavWriter* wav, const float* stereo, size_t frames, std::string* error) {
     if ((wav->frames + frames) * 4 > max_data_bytes) {
-        *error = wav->target + ": the sound is too long for a WAV file (4 GB)";
+        *error = wav->target.name + ": the sound is too long for a WAV file (4 GB)";
         return false;
     }
     std::vector<int16_t> pcm(frames * 2);
@@ -90,19 +132,17 @@ bool wav_write(WavWriter* wav, const float* stereo, size_t frames, std::string* 
 bool wav_finish(WavWriter* wav, std::string* error) {
     uint8_t h[44];
     header(h, wav->rate, static_cast<uint32_t>(wav->frames * 4));
+    const bool stream = wav->target.kind == OutputKind::stream;
     bool ok = std::fflush(wav->file) == 0 && std::fseek(wav->file, 0, SEEK_SET) == 0 &&
               std::fwrite(h, 1, sizeof h, wav->file) == sizeof h && std::fflush(wav->file) == 0 &&
-              ::fsync(::fileno(wav->file)) == 0;
+              (stream || ::fsync(::fileno(wav->file)) == 0);
     if (!ok) *error = io_error(wav);
+    if (ok && stream) ok = write_through(wav, error);
     if (std::fclose(wav->file) != 0 && ok) {
         ok = false;
         *error = io_error(wav);
     }
     wav->file = nullptr;
-    if (ok && std::rename(wav->temp.c_str(), wav->target.c_str()) != 0) {
-        ok = false;
-        *error = io_error(wav);
-    }
-    if (ok) outputs_untrack(wav->temp);
+    if (ok && !stream) ok = outputs_commit(wav->temp, wav->target.path, error);
     return ok;
 }

@@ -1,22 +1,26 @@
-// The sound of a capture as a 16-bit stereo PCM WAV file, streamed to a
-// temporary file and renamed over the target once complete.
+// The sound of a capture as a 16-bit stereo PCM WAV file. Into a file it is
+// streamed under a temporary name and renamed over the target once complete;
+// into a device or named pipe it is held in an unnamed temporary file and
+// written through once complete, since the header must give its length.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "tools/render/output_target.h"
+
 struct WavWriter {
-    std::string target;
-    std::string temp;
+    OutputTarget target;
+    std::string temp;   // the temporary name of a file target
     FILE* file = nullptr;
     int32_t rate = 0;
     uint64_t frames = 0;
 };
 
-bool wav_open(WavWriter* wav, const std::string& target, int32_t rate, std::string* error);
+bool wav_open(WavWriter* wav, const OutputTarget& target, int32_t rate, std::string* error);
 bool wav_write(WavWriter* wav, const float* stereo, size_t frames, std::string* error);
-// Fills in the sizes and puts the file in place.
+// Fills in the sizes and puts the file in place (or writes it through).
 bool wav_finish(WavWriter* wav, std::string* error);
 
 // Float samples to 16-bit: scaled by 32767, rounded, clipped.
