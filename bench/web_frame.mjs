@@ -13,20 +13,28 @@ const [web, native] = process.argv.slice(2);
 const puppeteer = createRequire(join(web, 'package.json'))('puppeteer-core');
 const escapeSeconds = 110;   // as bench/scene_passes.h
 
-const nativeRun = JSON.parse(execFileSync(join(native, 'bench', 'bench_scene_passes'),
-  ['--benchmark_format=json'], { maxBuffer: 1 << 24 }).toString());
-const nativeTimes = nativeRun.benchmarks[0];
+const rounds = Number(process.env.ROUNDS ?? 5);
+const scenes = ['scene1', 'scene2', 'scene3', 'scene4', 'closing'];
+const median = (values) => values.slice().sort((a, b) => a - b)[values.length >> 1];
 
+// The two sides take turns, so that both see the machine's load alike; the
+// figure for each is the median of its rounds.
+const nativeRounds = [];
+const pageRounds = [];
 const server = await serve(web);
 const browser = await launch(puppeteer, findChromium());
-let pageTimes;
 let transfer;
 try {
-  const page = await browser.newPage();
-  await page.goto(`${server.url}?capture&m=3&fps=70&seconds=${escapeSeconds}&start=-1`);
-  await page.waitForFunction(() => window.zorbalux?.captureFinished, { timeout: 600000, polling: 500 });
-  pageTimes = await page.evaluate(() => zorbalux.timing);
-  await page.close();
+  for (let r = 0; r < rounds; ++r) {
+    const run = JSON.parse(execFileSync(join(native, 'bench', 'bench_scene_passes'),
+      ['--benchmark_format=json'], { maxBuffer: 1 << 24 }).toString());
+    nativeRounds.push(run.benchmarks[0]);
+    const page = await browser.newPage();
+    await page.goto(`${server.url}?capture&m=3&fps=70&seconds=${escapeSeconds}&start=-1`);
+    await page.waitForFunction(() => window.zorbalux?.captureFinished, { timeout: 600000, polling: 500 });
+    pageRounds.push(await page.evaluate(() => zorbalux.timing));
+    await page.close();
+  }
 
   // A visit: the page, its code, the content, then (after the start click)
   // the worklet and the replay.
@@ -44,12 +52,14 @@ try {
 }
 
 console.log(`load average ${loadavg().map((l) => l.toFixed(2)).join(' ')}`);
+console.log(`${rounds} rounds, medians`);
 console.log('scene      native us/pass   page us/pass   page/native (goal: at most 3)');
 let worst = 0;
-for (const scene of ['scene1', 'scene2', 'scene3', 'scene4', 'closing']) {
-  const n = nativeTimes[`${scene}_us`];
-  const p = pageTimes[`${scene}_us`];
-  if (n === undefined || p === undefined) continue;
+for (const scene of scenes) {
+  const key = `${scene}_us`;
+  if (nativeRounds.some((r) => r[key] === undefined) || pageRounds.some((r) => r[key] === undefined)) continue;
+  const n = median(nativeRounds.map((r) => r[key]));
+  const p = median(pageRounds.map((r) => r[key]));
   worst = Math.max(worst, p / n);
   console.log(`${scene.padEnd(10)} ${n.toFixed(1).padStart(14)} ${p.toFixed(1).padStart(14)} ${(p / n).toFixed(2).padStart(14)}`);
 }
