@@ -230,10 +230,12 @@ void average_565_coarse_dual_v(uint16_t* dst1, uint16_t* dst2, const uint16_t* a
     average_565_coarse_dual_ref(dst1 + i, dst2 + i, a + i, b + i, n - i);
 }
 
+// Called on whole frames only (the blur), so its tail stays plain; this loop
+// measured faster with SSE2 than row_apply's.
 void average_565_v(const uint16_t* a, const uint16_t* b, uint16_t* dst, int32_t count) {
-    row_apply(
-        dst, even(count), [](R x, R y) { return average(x, y); },
-        [&](int32_t n) { average_565_ref(a, b, dst, n); }, a, b);
+    int32_t n = even(count), i = 0;
+    for (; i + N <= n; i += N) V::store(dst + i, average(V::load(a + i), V::load(b + i)));
+    average_565_ref(a + i, b + i, dst + i, n - i);
 }
 
 // In cache-sized chunks: the averages go to destination 1, then the chunk is
