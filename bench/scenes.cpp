@@ -117,6 +117,25 @@ void BM_scene_frame(benchmark::State& state) {
     base.report(state);
 }
 
+// Frames of an order walking through its rows, a new row every frame, as a
+// worst case of the colours changing (the show moves on a row about every
+// eighth frame): orders 3, 4 and 6 fold a colour that changes by row into
+// the static's tables.
+void BM_scene_rows(benchmark::State& state) {
+    show();
+    const uint32_t order = static_cast<uint32_t>(state.range(0));
+    clock_set(60);
+    uint32_t row = 0;
+    Baseline base;
+    for (auto _ : state) base.iteration([&] {
+        music_order = order;
+        music_row = row;
+        row = (row + 1) % 64;
+        scene_frame();
+    });
+    base.report(state);
+}
+
 void BM_closing_step(benchmark::State& state) {
     show();
     const int32_t off = static_cast<int32_t>(state.range(0));
@@ -147,6 +166,7 @@ BENCHMARK(BM_scene_frame)
     ->Args({0, 40})->Args({1, 40})->Args({2, 40})->Args({3, 40})->Args({4, 8})->Args({4, 20})
     ->Args({5, 4})->Args({6, 20})->Args({7, 20})->Args({8, 20})->Args({9, 10})->Args({10, 60})
     ->Args({11, 60})->Args({12, 40});
+BENCHMARK(BM_scene_rows)->ArgName("order")->Arg(3)->Arg(4)->Arg(6);
 BENCHMARK(BM_closing_step)->ArgName("off")->Arg(0)->Arg(96)->Arg(192)->Arg(208)->Arg(400)->Arg(528);
 
 ZL_BENCH_MAIN()

@@ -123,24 +123,25 @@ template <class Op, class Tail, class... Src>
 inline void row_apply(uint16_t* dst, int32_t count, Op op, Tail tail, const Src*... src) {
     if (count <= 0) return;
     if (count >= N) {
-        const R last = op(V::load(src + count - N)...);
-        int32_t i = 0;
-        for (; i + N <= count; i += N) V::store(dst + i, op(V::load(src + i)...));
-        if (i < count) V::store(dst + count - N, last);
+        const bool overlap = count % N != 0;
+        const R last = overlap ? op(V::load(src + count - N)...) : V::zero();
+        for (int32_t i = 0; i + N <= count; i += N) V::store(dst + i, op(V::load(src + i)...));
+        if (overlap) V::store(dst + count - N, last);
         return;
     }
     if (count < 4) {
         tail(count);
         return;
     }
-    const R last = op(V::load4(src + count - 4)...);
+    const bool overlap = count % 4 != 0;
+    const R last = overlap ? op(V::load4(src + count - 4)...) : V::zero();
     int32_t i = 0;
     if (N > 8 && count >= 8) {
         V::store8(dst, op(V::load8(src)...));
         i = 8;
     }
     for (; i + 4 <= count; i += 4) V::store4(dst + i, op(V::load4(src + i)...));
-    if (i < count) V::store4(dst + count - 4, last);
+    if (overlap) V::store4(dst + count - 4, last);
 }
 
 void add_rows_v(uint16_t* dst, const uint16_t* a, const uint16_t* b, int32_t count) {
@@ -229,10 +230,12 @@ void average_565_coarse_dual_v(uint16_t* dst1, uint16_t* dst2, const uint16_t* a
     average_565_coarse_dual_ref(dst1 + i, dst2 + i, a + i, b + i, n - i);
 }
 
+// Called on whole frames only (the blur), so its tail stays plain; this loop
+// measured faster with SSE2 than row_apply's.
 void average_565_v(const uint16_t* a, const uint16_t* b, uint16_t* dst, int32_t count) {
-    row_apply(
-        dst, even(count), [](R x, R y) { return average(x, y); },
-        [&](int32_t n) { average_565_ref(a, b, dst, n); }, a, b);
+    int32_t n = even(count), i = 0;
+    for (; i + N <= n; i += N) V::store(dst + i, average(V::load(a + i), V::load(b + i)));
+    average_565_ref(a + i, b + i, dst + i, n - i);
 }
 
 // In cache-sized chunks: the averages go to destination 1, then the chunk is

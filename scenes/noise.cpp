@@ -72,6 +72,11 @@ void noise_screen_plain(uint16_t* target, const uint8_t* field, const uint16_t* 
 
 namespace {
 
+// Where the static frames draw: rows 20 to 179 of the work frame, from the
+// field in grid_map_a (row -1 before it).
+uint16_t* noise_target() { return work_frame + noise_top_row * frame_width; }
+const uint8_t* noise_field() { return grid_map_a - noise_columns; }
+
 // The widest form the level in use allows.
 void draw_with(uint16_t* target, const uint8_t* field, const uint16_t* bright, const uint16_t* dim,
                uint16_t odd_mask) {
@@ -100,22 +105,60 @@ void clear_letterbox(uint16_t* frame) {
 void draw_static_frame() {
     clear_letterbox(work_frame);
     make_noise(grid_map_a, grid_map_b, 64);
-    draw_noise_screen(work_frame + noise_top_row * frame_width, grid_map_a - noise_columns);
+    draw_noise_screen(noise_target(), noise_field());
 }
 
-// The subtraction works pixel by pixel, so it is folded into the colour
-// tables: each entry lowered as one pixel, and the pairs' second pixels (the
-// odd columns, as every row starts a pair) with their low blue bit cleared.
-// The bars are lowered in place.
-void draw_static_frame_faded(uint16_t colour) {
+namespace {
+
+// The bars of a static frame with kernel(colour) run over them.
+void letterbox_then(NoisePairKernel kernel, uint16_t colour) {
     clear_letterbox(work_frame);
     const int32_t bar = geometry.width * letterbox_rows;
-    subtract_colour_pairs(colour, bar, work_frame, work_frame);
+    kernel(colour, bar, work_frame, work_frame);
     uint16_t* bottom = work_frame + static_cast<ptrdiff_t>(geometry.width) * (geometry.height - letterbox_rows);
-    subtract_colour_pairs(colour, bar, bottom, bottom);
+    kernel(colour, bar, bottom, bottom);
+}
+
+// The SSE2 form is taken (at the SSE2 and SSSE3 levels): it applies a pair
+// kernel to its table of pixel pairs.
+bool pair_form() {
+#if defined(__x86_64__) || defined(__i386__)
+    return simd_at_least(SimdLevel::sse2) && !simd_at_least(SimdLevel::avx2);
+#else
+    return false;
+#endif
+}
+
+}  // namespace
+
+// The subtraction works pixel by pixel (but for the pairs' second pixels,
+// whose low blue bit it clears), so it is folded into the colour tables: each
+// entry lowered as one pixel, the odd columns (every row starts a pair)
+// masked by the forms.
+void draw_static_frame_faded(uint16_t colour) {
+    letterbox_then(subtract_colour_pairs, colour);
+    make_noise(grid_map_a, grid_map_b, 64);
+#if defined(__x86_64__) || defined(__i386__)
+    if (pair_form())
+        return noise_screen_sse2_pairs(noise_target(), noise_field(), palette_bright, palette_dim, 0xFFFF,
+                                       subtract_colour_pairs, colour);
+#endif
     uint16_t bright[palette_entry_count], dim[palette_entry_count];
     subtract_colour_row(colour, palette_entry_count, palette_bright, bright);
     subtract_colour_row(colour, palette_entry_count, palette_dim, dim);
+    draw_with(noise_target(), noise_field(), bright, dim, 0xFFFE);
+}
+
+// The addition carries from a pair's first pixel into its second, so only the
+// pair table of the SSE2 form can take it; elsewhere it runs over the static.
+void draw_static_frame_flashed(uint16_t colour) {
+    letterbox_then(add_colour_pairs, colour);
     make_noise(grid_map_a, grid_map_b, 64);
-    draw_with(work_frame + noise_top_row * frame_width, grid_map_a - noise_columns, bright, dim, 0xFFFE);
+#if defined(__x86_64__) || defined(__i386__)
+    if (pair_form())
+        return noise_screen_sse2_pairs(noise_target(), noise_field(), palette_bright, palette_dim, 0xFFFF,
+                                       add_colour_pairs, colour);
+#endif
+    draw_noise_screen(noise_target(), noise_field());
+    add_colour_pairs(colour, noise_screen_rows * frame_width, noise_target(), noise_target());
 }

@@ -28,5 +28,7 @@ void clear_letterbox(uint16_t* frame);
 // grid_map_b at amplitude 64, and the static drawn into work_frame.
 void draw_static_frame();
 // The same frame, then lowered by colour as subtract_colour_pairs(colour)
-// over the whole frame would, in one pass.
+// over the whole frame would, in one pass; and then brightened as
+// add_colour_pairs(colour) would.
 void draw_static_frame_faded(uint16_t colour);
+void draw_static_frame_flashed(uint16_t colour);

@@ -13,6 +13,16 @@ void noise_screen_plain(uint16_t* target, const uint8_t* field, const uint16_t* 
 // SSE2 (also taken at the SSSE3 level): only on x86.
 void noise_screen_sse2(uint16_t* target, const uint8_t* field, const uint16_t* bright,
                        const uint16_t* dim, uint16_t odd_mask);
+// The SSE2 form draws through a table of pixel pairs (an even column and the
+// odd one after it); kernel, when set, is a pair kernel of raster/kernels.h
+// applied with colour to the table's pairs, so that the frame comes out as if
+// the kernel had then run over it. Its first pixel must depend on the first
+// source pixel alone and its second on the second, but for bit 0, which is 0
+// or the first's carry: subtract_colour_pairs and add_colour_pairs.
+using NoisePairKernel = void (*)(uint16_t colour, int32_t count, const uint16_t* src, uint16_t* dst);
+void noise_screen_sse2_pairs(uint16_t* target, const uint8_t* field, const uint16_t* bright,
+                             const uint16_t* dim, uint16_t odd_mask, NoisePairKernel kernel,
+                             uint16_t colour);
 
 // Only where the processor has AVX2.
 void noise_screen_avx2(uint16_t* target, const uint8_t* field, const uint16_t* bright,

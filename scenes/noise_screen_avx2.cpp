@@ -86,8 +86,9 @@ void block_levels_256(BlockLevels* out, const uint8_t* upper) {
 // One pixel row of levels, 32 at a time; every level lies in groups
 // first .. first + Groups - 1 of the table. The levels' 64-bit quarters are
 // put in the order 0, 2, 1, 3, so that the byte unpacking, which works per
-// 128-bit half, gives the pixels in order.
-template <int32_t Groups>
+// 128-bit half, gives the pixels in order. Masked: the odd columns ANDed
+// with the odd half of odd_mask.
+template <int32_t Groups, bool Masked>
 void look_up_row(uint16_t* row, const uint8_t* level, const ShuffleTable& table, int32_t first_group,
                  __m256i odd_mask) {
     const __m256i base = _mm256_set1_epi8(static_cast<char>(16 * first_group));
@@ -102,27 +103,25 @@ void look_up_row(uint16_t* row, const uint8_t* level, const ShuffleTable& table,
                                    _mm256_slli_epi16(from_first, 1), from_first};
         const __m256i low = look_up_groups<Groups>(table.low + first_group, nibble, select);
         const __m256i high = look_up_groups<Groups>(table.high + first_group, nibble, select);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x), _mm256_and_si256(_mm256_unpacklo_epi8(low, high), odd_mask));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x + 16),
-                            _mm256_and_si256(_mm256_unpackhi_epi8(low, high), odd_mask));
+        __m256i first = _mm256_unpacklo_epi8(low, high), second = _mm256_unpackhi_epi8(low, high);
+        if constexpr (Masked) {
+            first = _mm256_and_si256(first, odd_mask);
+            second = _mm256_and_si256(second, odd_mask);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x), first);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x + 16), second);
     }
 }
 
-template <int32_t Groups>
+template <int32_t Groups, bool Masked>
 void look_up_block(uint16_t* block, const BlockLevels& levels, const ShuffleTable* tables, int32_t first,
                    __m256i odd_mask) {
     for (int32_t k = 0; k < 4; ++k)
-        look_up_row<Groups>(block + k * frame_width, levels.row[k], tables[k & 1], first, odd_mask);
+        look_up_row<Groups, Masked>(block + k * frame_width, levels.row[k], tables[k & 1], first, odd_mask);
 }
 
-}  // namespace
-
-void noise_screen_avx2(uint16_t* target, const uint8_t* field, const uint16_t* bright,
-                       const uint16_t* dim, uint16_t odd_mask) {
-    const __m256i odd = _mm256_set1_epi32(static_cast<int>(0xFFFFu | uint32_t{odd_mask} << 16));
-    ShuffleTable tables[2];
-    split_table(&tables[0], bright);
-    split_table(&tables[1], dim);
+template <bool Masked>
+void draw(uint16_t* target, const uint8_t* field, const ShuffleTable* tables, __m256i odd) {
     BlockLevels levels;
     for (int32_t i = 0; i < noise_block_rows; ++i) {
         const uint8_t* upper = field + i * noise_columns;
@@ -132,12 +131,26 @@ void noise_screen_avx2(uint16_t* target, const uint8_t* field, const uint16_t* b
         block_levels_256(&levels, upper);
         uint16_t* block = target + 4 * i * frame_width;
         switch (run.count) {
-            case 1: look_up_block<1>(block, levels, tables, run.first, odd); break;
-            case 2: look_up_block<2>(block, levels, tables, run.first, odd); break;
-            case 4: look_up_block<4>(block, levels, tables, run.first, odd); break;
-            case 8: look_up_block<8>(block, levels, tables, run.first, odd); break;
-            default: look_up_block<16>(block, levels, tables, run.first, odd); break;
+            case 1: look_up_block<1, Masked>(block, levels, tables, run.first, odd); break;
+            case 2: look_up_block<2, Masked>(block, levels, tables, run.first, odd); break;
+            case 4: look_up_block<4, Masked>(block, levels, tables, run.first, odd); break;
+            case 8: look_up_block<8, Masked>(block, levels, tables, run.first, odd); break;
+            default: look_up_block<16, Masked>(block, levels, tables, run.first, odd); break;
         }
     }
+}
+
+}  // namespace
+
+void noise_screen_avx2(uint16_t* target, const uint8_t* field, const uint16_t* bright,
+                       const uint16_t* dim, uint16_t odd_mask) {
+    ShuffleTable tables[2];
+    split_table(&tables[0], bright);
+    split_table(&tables[1], dim);
+    const __m256i odd = _mm256_set1_epi32(static_cast<int>(0xFFFFu | uint32_t{odd_mask} << 16));
+    if (odd_mask == 0xFFFF)
+        draw<false>(target, field, tables, odd);
+    else
+        draw<true>(target, field, tables, odd);
 }
 #endif

@@ -59,20 +59,20 @@ void draw_ghost(int32_t y) {
 
 int32_t picture_at_rest() { return geometry.height - mago_rise - 60; }
 
-// Past row 32 of order 3 the static pulses: the whole frame lowered by a
-// colour, every eighth row a strong one.
-void draw_static_or_pulse() {
-    const uint32_t row = music_row;
-    if (music_order != 3 || row <= 32) return draw_static_frame();
-    const uint32_t k = row % 8 == 0 ? row - 30 : 0;
-    draw_static_frame_faded(scene_colour(0, k, 2 * k));
-}
-
-void order4_flash() {
+// The static of the order: past row 32 of order 3 it pulses (the whole
+// frame lowered by a colour, every eighth row a strong one); in order 4 it
+// flashes (the whole frame brightened, most on every eighth row).
+void draw_static_of_order() {
     const uint32_t n = music_row;
-    const uint32_t z = n % 8 == 0 ? 1 : 0;
-    add_colour_pairs(scene_colour(n & 0xFF, (z * (64 - n)) & 0xFF, (z * (132 - n)) & 0xFF),
-                     geometry.pixel_count, work_frame, work_frame);
+    if (music_order == 3 && n > 32) {
+        const uint32_t k = n % 8 == 0 ? n - 30 : 0;
+        return draw_static_frame_faded(scene_colour(0, k, 2 * k));
+    }
+    if (music_order == 4) {
+        const uint32_t z = n % 8 == 0 ? 1 : 0;
+        return draw_static_frame_flashed(scene_colour(n & 0xFF, (z * (64 - n)) & 0xFF, (z * (132 - n)) & 0xFF));
+    }
+    draw_static_frame();
 }
 
 void order4_caption() {
@@ -100,7 +100,7 @@ void order5_logo() {
 }  // namespace
 
 void scene1_frame() {
-    draw_static_or_pulse();
+    draw_static_of_order();
     const int32_t H = geometry.height;
 
     switch (music_order) {
@@ -124,7 +124,6 @@ void scene1_frame() {
         break;
     case 4:
         row_zero_trigger(opening_cue_flag, draw_jitter);
-        order4_flash();
         draw_picture(picture_at_rest());
         order4_caption();
         break;

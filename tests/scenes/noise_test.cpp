@@ -171,23 +171,32 @@ TEST(NoiseScreenForms, EveryFormMatchesThePlainInterpolation) {
     }
 }
 
-// The static with a fade folded into its tables is the static then lowered
-// by subtract_colour_pairs over the whole frame, at every level and for
-// colours that borrow in each channel.
-TEST_F(NoiseTest, FadedStaticIsTheStaticThenTheFade) {
+// The static faded or flashed in one pass is the static then lowered by
+// subtract_colour_pairs, or brightened by add_colour_pairs, over the whole
+// frame, at every level and for colours that borrow or carry in each channel.
+TEST_F(NoiseTest, FadedAndFlashedStaticAreTheStaticThenThePairKernel) {
+    struct Way {
+        const char* name;
+        void (*draw)(uint16_t);
+        void (*kernel)(uint16_t, int32_t, const uint16_t*, uint16_t*);
+    };
+    const Way ways[] = {{"faded", draw_static_frame_faded, subtract_colour_pairs},
+                        {"flashed", draw_static_frame_flashed, add_colour_pairs}};
     const SimdLevel before = simd_level();
     for (int level = 0; level <= static_cast<int>(simd_best_level()); ++level) {
         simd_force_level(static_cast<SimdLevel>(level));
-        for (uint16_t colour : {0x0000, 0x0841, 0x4208, 0xF800, 0x07E0, 0x001F, 0xFFFF, 0x7BEF}) {
-            const uint32_t state = random_state;
-            draw_static_frame();
-            std::vector<uint16_t> want(work_frame, work_frame + 64000);
-            subtract_colour_pairs(colour, 64000, want.data(), want.data());
-            random_state = state;
-            draw_static_frame_faded(colour);
-            for (int i = 0; i < 64000; ++i)
-                ASSERT_EQ(work_frame[i], want[i]) << simd_level_name(simd_level()) << " colour " << colour << " at " << i;
-        }
+        for (const Way& way : ways)
+            for (uint16_t colour : {0x0000, 0x0841, 0x4208, 0xF800, 0x07E0, 0x001F, 0xFFFF, 0x7BEF}) {
+                const uint32_t state = random_state;
+                draw_static_frame();
+                std::vector<uint16_t> want(work_frame, work_frame + 64000);
+                way.kernel(colour, 64000, want.data(), want.data());
+                random_state = state;
+                way.draw(colour);
+                for (int i = 0; i < 64000; ++i)
+                    ASSERT_EQ(work_frame[i], want[i])
+                        << way.name << " at " << simd_level_name(simd_level()) << ", colour " << colour << ", pixel " << i;
+            }
     }
     simd_force_level(before);
 }
