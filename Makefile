@@ -29,8 +29,10 @@ build: deps
 run: build
 	cd $(BUILD)/data && ./zorbalux $(ARGS)
 
+# LeakSanitizer's list of suppressions used would land on the standard error
+# that tests expect empty: the suppressions apply, the list is not printed.
 test: build
-	cd $(BUILD) && LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 ctest --output-on-failure -j $(JOBS)
 
 # Every benchmark at the best level the processor has; then the scene and
 # present tables again at each level it has (ZL_SIMD forces one; a level the

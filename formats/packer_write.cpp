@@ -177,11 +177,33 @@ void warn_same_stored_names(RecordList* list)
     }
 }
 
+// The archive itself may be among the files collected (rpk a t.rpk '*' in its
+// own directory). It grows while it is written, so it cannot be stored: it is
+// left out with a word.
+void leave_out_archive(const char* archive, RecordList* list)
+{
+    for (RecordNode* node = list->head; node != nullptr;) {
+        RecordNode* const next = node->next;
+        auto* entry = static_cast<ArchiveEntry*>(node->data);
+        std::error_code error;
+        if (std::filesystem::equivalent(archive, entry->full_path, error)) {
+            std::fprintf(stderr, "Warning: %s is the archive itself; not added\n",
+                         printable_text(entry->full_path).c_str());
+            std::free(entry->name);
+            std::free(entry->path);
+            std::free(entry->full_path);
+            list_remove(list, node);
+        }
+        node = next;
+    }
+}
+
 }  // namespace
 
 const char* archive_add_collected(const char* archive, RecordList* list, int verbose)
 {
     archive_errno = 0;
+    leave_out_archive(archive, list);
     if (list->head == nullptr) return msg_no_files;
     warn_same_stored_names(list);
     std::error_code error;

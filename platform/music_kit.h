@@ -24,8 +24,8 @@ struct MusicKitSetup {
     int32_t offset_ms;        // the sound's delay beyond what the output reports (device outputs)
 };
 
-// The user offset's limits and its environment variable, which the defaults
-// take over the offset remembered by the console set-up.
+// The user offset's limits and the environment variable that sets it (the
+// console set-up does not ask for it, and nothing remembers it between runs).
 constexpr int32_t music_kit_offset_limit_ms = 1000;
 constexpr const char* music_kit_offset_variable = "ZL_AUDIO_OFFSET_MS";
 

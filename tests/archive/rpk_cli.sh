@@ -73,6 +73,15 @@ mkdir case_out
 (cd case_out && expect_failure "readme: Another member was already extracted to this file" "$RPK" x ../case.rpk)
 [ "$(cat case_out/readme)" = upper ] || fail "the first member of the file is kept"
 
+# Adding to an archive in the directory it collects from leaves the archive
+# itself out, with a word, instead of failing on it.
+mkdir self && printf 'one\n' > self/a.txt
+(cd self && "$RPK" a t.rpk '*' > /dev/null && "$RPK" a t.rpk -m0 '*' > /dev/null 2> ../self.err) ||
+    fail "a second add in the archive's own directory: $(cat self.err)"
+grep -qx 'Warning: t.rpk is the archive itself; not added' self.err || fail "no word about the archive itself: $(cat self.err)"
+"$RPK" t self/t.rpk > /dev/null || fail "test after adding in the archive's own directory"
+! "$RPK" l self/t.rpk | grep -q '^t.rpk ' || fail "the archive was stored in itself"
+
 # Failures: status 1, a message naming the cause, the archive byte for byte as before.
 printf 'plain\n' > plain.txt
 (cd src && "$RPK" a ../t.rpk -s '*' > /dev/null) || fail "add"

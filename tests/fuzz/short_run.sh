@@ -4,9 +4,10 @@
 # an empty corpus: the fuzz build cannot rot, and a shallow fault shows.
 build="$1"
 source="$2"
+# Without clang the fuzz build would rot unseen: that is a failure, not a skip.
 if ! command -v clang++ >/dev/null 2>&1 || ! command -v clang >/dev/null 2>&1; then
-  echo "SKIPPED: clang is not installed (scripts/deps.sh installs it); the fuzz targets were not built"
-  exit 0
+  echo "FAIL: clang is not installed (scripts/deps.sh installs it); the fuzz targets cannot be built"
+  exit 1
 fi
 fuzz_build="$(cd "$build/.." && pwd)/$(basename "$build")-fuzz"
 seconds="${FUZZ_SECONDS:-3}"

@@ -4,10 +4,12 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "platform/host/headless_host.h"
@@ -220,6 +222,51 @@ TEST_F(MusicKit, UserOffsetAddsToADeviceLatencyOnly) {
     EXPECT_EQ(music_kit_latency_frames(), 0) << "the silent output stays exact";
     music_kit_describe_latency(line, sizeof line);
     EXPECT_STREQ(line, "Sound latency: none (silent output)");
+}
+
+// With -c the set-up ends with one line naming the latency in use and where
+// it comes from; without -c it prints nothing. Standard input is no terminal
+// here, so the dialogue itself asks nothing.
+TEST_F(MusicKit, ConsoleSetUpEndsWithTheLatencyLine) {
+    const int saved_stdin = dup(0);
+    const int null_in = open("/dev/null", O_RDONLY);
+    ASSERT_GE(saved_stdin, 0);
+    ASSERT_GE(null_in, 0);
+    dup2(null_in, 0);
+    close(null_in);
+    auto set_up = [](KitOutput output, int32_t interactive) {
+        MusicKitSetup s = setup_for(output);
+        s.interactive = interactive;
+        s.offset_ms = 40;
+        testing::internal::CaptureStdout();
+        const bool opened = music_kit_init(&s);
+        std::fflush(stdout);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(music_kit_output(), output);
+        music_kit_shutdown();
+        return out;
+    };
+    EXPECT_EQ(set_up(KitOutput::silent, 1), "Sound latency: none (silent output)\n");
+    const std::string line = set_up(KitOutput::device, 1);
+    int total = -1, estimated = -1, buffer = -1, offset = -1;
+    char end = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(),
+                          "Sound latency: %d ms (%d ms estimated from a device buffer of %d frames, user offset %d ms)%c",
+                          &total, &estimated, &buffer, &offset, &end),
+              5)
+        << line;
+    EXPECT_EQ(end, '\n');
+    EXPECT_EQ(line.find('\n'), line.size() - 1) << "one line";
+    EXPECT_EQ(buffer, 1024);
+    EXPECT_EQ(offset, 40);
+    EXPECT_EQ(total, estimated + offset);
+    // One to two device buffers of 1024 frames at 44100 Hz.
+    EXPECT_GE(estimated, 1024 * 1000 / 44100);
+    EXPECT_LE(estimated, 2048 * 1000 / 44100);
+    EXPECT_EQ(set_up(KitOutput::device, 0), "") << "without -c, no line";
+    dup2(saved_stdin, 0);
+    close(saved_stdin);
 }
 
 TEST(MusicKitOffset, ParsedFromText) {

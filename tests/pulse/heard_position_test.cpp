@@ -186,7 +186,10 @@ TEST_P(PulseHeardPosition, ReportedRowsMatchTheRecordedSoundWithinTenMillisecond
     // Reported minus heard, for each row reported: where the row's first frame
     // lies in the recording is found near the whole alignment, so that a
     // dropout elsewhere moves nothing. Rows whose neighbourhood does not match
-    // (a dropout right there) and changes that the poller saw late are not timed.
+    // (a dropout right there) and changes that the poller saw late are not timed:
+    // a change is placed in the middle of the two polls around it, so a gap of
+    // up to 5 ms (a loaded machine delays the 1 ms polls) costs at most 2.5 ms
+    // of the 10 ms allowed.
     constexpr int64_t half_window = 2048;   // about 46 ms either side of the row's start
     constexpr int64_t search = 882;         // 20 ms: a dropout of more than that skips the row
     std::vector<double> errors_ms;
@@ -195,7 +198,7 @@ TEST_P(PulseHeardPosition, ReportedRowsMatchTheRecordedSoundWithinTenMillisecond
         auto found = ref.row_start.find(t.row);
         ASSERT_NE(found, ref.row_start.end()) << "row " << t.row << " is not in the offline render";
         const int64_t row_frame = found->second;
-        if (t.after - t.before > 0.003 || row_frame < half_window) continue;
+        if (t.after - t.before > 0.005 || row_frame < half_window) continue;
         std::vector<float> window(ref.mono.begin() + row_frame - half_window,
                                   ref.mono.begin() + row_frame + half_window);
         const int64_t from = std::max<int64_t>(0, row_frame + whole.lag - half_window - search);
