@@ -13,7 +13,7 @@ const params = new URLSearchParams(location.search);
 const consoleBox = document.getElementById('console');
 const screen = document.getElementById('screen');
 const startPrompt = document.getElementById('start');
-const page = { ended: false, status: null, frames: 0, lastFrameAt: 0, captured: new Map(), captureError: null };
+const page = { status: null, frames: 0, captured: new Map(), captureError: null };
 window.zorbalux = page;
 
 // Console output, byte by byte: line feeds end lines, carriage returns are
@@ -66,7 +66,6 @@ page.show = (rgba, width, height) => {
   if (screen.hidden && !page.waitingForStart) showScreen();
   draw();
   page.frames += 1;
-  page.lastFrameAt = performance.now();
 };
 page.hostClosed = showConsole;
 page.ended = (status) => {
