@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/quiet_capture.h"
 #include "tools/render/capture.h"
 #include "tools/render/ffmpeg_sink.h"
 
@@ -197,11 +198,6 @@ double music_seconds() {
     return seconds;
 }
 
-[[noreturn]] void fail(void*, const std::string& message) {
-    std::fprintf(stderr, "capture failed: %s\n", message.c_str());
-    std::exit(1);
-}
-
 void BM_CaptureEngineOnly(benchmark::State& state) {
     const double seconds = capture_seconds() > 0.0 ? capture_seconds() : music_seconds();
     if (chdir(data_dir.c_str()) != 0 || !(seconds > 0.0)) {
@@ -209,10 +205,6 @@ void BM_CaptureEngineOnly(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        std::fflush(stdout);
-        int saved = dup(1);
-        FILE* sink = std::fopen("/dev/null", "w");
-        dup2(fileno(sink), 1);
         CaptureSettings settings;
         settings.display_mode = 3;
         settings.fps = 70;
@@ -220,14 +212,9 @@ void BM_CaptureEngineOnly(benchmark::State& state) {
         CaptureSinks sinks;
         sinks.frame = keep_frame;
         sinks.audio = keep_audio;
-        sinks.fail = fail;
         const auto start = std::chrono::steady_clock::now();
-        CaptureResult result = capture_run(settings, sinks);
+        CaptureResult result = capture_run_quietly(settings, sinks);
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::fflush(stdout);
-        dup2(saved, 1);
-        close(saved);
-        std::fclose(sink);
         state.SetIterationTime(wall);
         const double captured = static_cast<double>(result.frames) / settings.fps;
         state.counters["show_seconds"] = captured;

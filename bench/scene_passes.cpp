@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/quiet_capture.h"
 #include "bench/scene_passes.h"
 #include "framework/music_clock.h"
-#include "tools/render/capture.h"
 
 namespace {
 
@@ -28,11 +28,6 @@ bool take_frame(void*, int64_t n, ScanoutPicture&, std::string*) {
     return true;
 }
 
-[[noreturn]] void fail(void*, const std::string& message) {
-    std::fprintf(stderr, "capture failed: %s\n", message.c_str());
-    std::exit(1);
-}
-
 void BM_ScenePasses(benchmark::State& state) {
     const std::string data = std::string(ZL_BINARY_DIR) + "/data";
     if (chdir(data.c_str()) != 0) {
@@ -41,24 +36,15 @@ void BM_ScenePasses(benchmark::State& state) {
     }
     // The show's state is program-wide: one capture per process.
     for (auto _ : state) {
-        std::fflush(stdout);
-        int saved = dup(1);
-        FILE* sink = std::fopen("/dev/null", "w");
-        dup2(fileno(sink), 1);
         CaptureSettings settings;
         settings.display_mode = 3;
         settings.fps = fps;
         settings.seconds = scene_passes::escape_seconds;
         CaptureSinks sinks;
         sinks.frame = take_frame;
-        sinks.fail = fail;
         const double start = now_seconds();
-        capture_run(settings, sinks);
+        capture_run_quietly(settings, sinks);
         state.SetIterationTime(now_seconds() - start);
-        std::fflush(stdout);
-        dup2(saved, 1);
-        close(saved);
-        std::fclose(sink);
     }
     for (int s = 0; s < scene_passes::scene_count; ++s)
         if (totals.passes[s] > 0)
