@@ -88,8 +88,8 @@ const char* pack(const std::vector<uint8_t>& plain, int method, Packed* out)
 }
 
 // Unpacks every input with the method, then inflates every input, once per
-// benchmark iteration, adding up the two times (the reported time is the
-// method's alone); checks the bytes at the end.
+// benchmark iteration (whose time is both), adding up the two times; checks
+// the bytes at the end. unpack_MB_per_s is the method's own speed.
 void unpack_against_inflate(benchmark::State& state, const std::vector<std::vector<uint8_t>>& inputs, int method)
 {
     if (inputs.empty()) {
@@ -130,7 +130,6 @@ void unpack_against_inflate(benchmark::State& state, const std::vector<std::vect
         const auto t2 = Clock::now();
         own += std::chrono::duration<double>(t1 - t0).count();
         inflate += std::chrono::duration<double>(t2 - t1).count();
-        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
     size_t at = 0;
     for (const Packed& p : packed) {
@@ -140,7 +139,7 @@ void unpack_against_inflate(benchmark::State& state, const std::vector<std::vect
         at += p.plain.size();
     }
     if (wrong) state.SkipWithError("wrong output");
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(plain_bytes));
+    if (own > 0) state.counters["unpack_MB_per_s"] = static_cast<double>(state.iterations()) * plain_bytes / own / 1e6;
     state.counters["members"] = static_cast<double>(inputs.size());
     state.counters["packed_bytes"] = static_cast<double>(our_bytes);
     state.counters["size_vs_deflate"] = static_cast<double>(our_bytes) / static_cast<double>(deflated_bytes);
@@ -165,6 +164,6 @@ void BM_unpack_content(benchmark::State& state) { unpack_against_inflate(state, 
 }  // namespace
 
 // Methods: 0 stored, 1 run-length, 2 LZW, 3 Huffman.
-BENCHMARK(BM_unpack_picture)->ArgName("method")->DenseRange(0, 3)->UseManualTime();
-BENCHMARK(BM_unpack_content)->ArgName("method")->DenseRange(0, 3)->UseManualTime();
+BENCHMARK(BM_unpack_picture)->ArgName("method")->DenseRange(0, 3);
+BENCHMARK(BM_unpack_content)->ArgName("method")->DenseRange(0, 3);
 ZL_BENCH_MAIN()
