@@ -22,8 +22,10 @@ const char* size_text(uint32_t value, int width);
 char* insert_dir(char* text, const char* name);
 char* remove_dir(char* text);
 
-// Releases the texts of collected entries and empties the list.
+// Releases the texts of collected entries and empties the list; the second
+// form takes one entry out of the list.
 void collect_release(RecordList* list);
+void collect_remove(RecordList* list, RecordNode* node);
 
 // For programs: makes sure the archive exists, then adds every file that each
 // pattern matches (a file name or a wildcard pattern) with the given method.

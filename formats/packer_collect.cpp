@@ -167,14 +167,17 @@ const char* collect_from_list(RecordList* list, const char* list_path, char* fir
     return message;
 }
 
+void collect_remove(RecordList* list, RecordNode* node)
+{
+    auto* entry = static_cast<ArchiveEntry*>(node->data);
+    std::free(entry->name);
+    std::free(entry->path);
+    std::free(entry->full_path);
+    entry->name = entry->path = entry->full_path = nullptr;
+    list_remove(list, node);
+}
+
 void collect_release(RecordList* list)
 {
-    for (RecordNode* node = list->head; node != nullptr; node = node->next) {
-        auto* entry = static_cast<ArchiveEntry*>(node->data);
-        std::free(entry->name);
-        std::free(entry->path);
-        std::free(entry->full_path);
-        entry->name = entry->path = entry->full_path = nullptr;
-    }
-    list_clear(list);
+    while (list->head != nullptr) collect_remove(list, list->head);
 }

@@ -189,10 +189,7 @@ void leave_out_archive(const char* archive, RecordList* list)
         if (std::filesystem::equivalent(archive, entry->full_path, error)) {
             std::fprintf(stderr, "Warning: %s is the archive itself; not added\n",
                          printable_text(entry->full_path).c_str());
-            std::free(entry->name);
-            std::free(entry->path);
-            std::free(entry->full_path);
-            list_remove(list, node);
+            collect_remove(list, node);
         }
         node = next;
     }
