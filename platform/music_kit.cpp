@@ -339,9 +339,7 @@ bool music_kit_init(const MusicKitSetup* given) {
     kit.device_buffer = 0;
     kit.rate = setup.mixing_rate > 0 ? setup.mixing_rate : 44100;
     kit.offset_frames = 0;   // the silent and offline outputs stay exact
-    KitOutput wanted = setup.output;
-    if (wanted == KitOutput::automatic)
-        wanted = host_kind() == HostKind::headless ? KitOutput::silent : KitOutput::device;
+    KitOutput wanted = music_kit_output_for(setup.output);
     if (wanted == KitOutput::device) {
         if (!open_device(setup)) {
             if (setup.output != KitOutput::automatic) return false;

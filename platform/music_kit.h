@@ -37,6 +37,9 @@ void music_kit_defaults(MusicKitSetup* setup);
 // A user offset in milliseconds from text: a whole number within the limits,
 // with an optional sign. False for anything else.
 bool music_kit_parse_offset(const char* text, int32_t* offset_ms);
+// The output asked for, with automatic resolved: silent on the headless
+// host, the default device elsewhere.
+KitOutput music_kit_output_for(KitOutput asked);
 
 // The console set-up: lists the outputs and mixing rates on out, reads the
 // choices from in. A closed input, or one that is not a terminal, keeps the

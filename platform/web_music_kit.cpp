@@ -17,14 +17,9 @@
 #include "platform/host/host.h"
 #include "platform/music_kit.h"
 
-MusicKitSetup music_kit_preset = {0, KitOutput::automatic, "", 44100, 1024, 0};
-
-void music_kit_defaults(MusicKitSetup* setup) {
-    if (setup) *setup = music_kit_preset;
-}
-
-// The page has no environment to take a user offset from, and no console
-// dialogue: the browser picks the output device.
+// No console dialogue in the page, and no user offset (the kit leaves it
+// unused): the browser picks the output device, and its timestamps carry the
+// latency.
 bool music_kit_dialogue(FILE*, FILE*, bool, MusicKitSetup*) { return true; }
 
 // The page side (music.js), reached through Module.zlMusic.
@@ -111,9 +106,7 @@ bool music_kit_init(const MusicKitSetup* given) {
     else music_kit_defaults(&setup);
     set_epoch();
     if (kit.initialised) music_kit_shutdown();
-    KitOutput wanted = setup.output;
-    if (wanted == KitOutput::automatic)
-        wanted = host_kind() == HostKind::headless ? KitOutput::silent : KitOutput::device;
+    KitOutput wanted = music_kit_output_for(setup.output);
     kit.rate = setup.mixing_rate > 0 ? setup.mixing_rate : 44100;
     int rate = web_music_open(wanted == KitOutput::device, kit.rate);
     if (rate <= 0) {
