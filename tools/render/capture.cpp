@@ -153,9 +153,9 @@ CaptureResult capture_run(const CaptureSettings& settings, const CaptureSinks& s
 
     setenv("ZL_HOST", "headless", 1);
     unsetenv("ZL_KEYS");
-    // Switching the machine on may already have opened a host (it asks for
-    // the time): the window or the terminal where there is one. Reopened, it
-    // is the headless one with its virtual time.
+    // A host opened before the capture (by whatever asked for it first: the
+    // window or the terminal where there is one) is reopened as the headless
+    // one with its virtual time.
     host_close();
     host_open();
     headless_set_frame_step(monitor_refresh_interval);
