@@ -1,7 +1,8 @@
 // Captures against real time, end to end: zorbalux-render itself is run as
 // a user runs it, on the first 30 s of the show (ZL_CAPTURE_SECONDS sets
 // another length; 0 the whole show) in display mode 3 at 70 frames a
-// second, to PNG frames and to lossless video (when ffmpeg is there), on all
+// second, to PNG frames and to lossless video (when ffmpeg is there: at the
+// scan-out's size, and enlarged to 4:3 as the PNG frames), on all
 // processors and on one. Each reports its speed against real time (show
 // seconds over wall seconds, the tool's own figures) and its peak memory
 // (the tool's own, and with the encoder). The capture engine alone (every
@@ -166,6 +167,9 @@ void BM_Capture(benchmark::State& state, std::vector<std::string> args, bool one
 BENCHMARK_CAPTURE(BM_Capture, png, std::vector<std::string>{"--png", "frames"}, false, false)
     ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(BM_Capture, lossless_video, std::vector<std::string>{"--video", "show.mkv"}, false, true)
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_Capture, lossless_video_enlarged, std::vector<std::string>{"--enlarge", "--video", "show.mkv"},
+                  false, true)
     ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(BM_Capture, png_one_core, std::vector<std::string>{"--png", "frames"}, true, false)
     ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

@@ -154,35 +154,63 @@ TEST(Capture, LosslessVideoHoldsExactlyTheCapturedFrames) {
     if (find_in_path("ffmpeg").empty()) GTEST_SKIP() << "no ffmpeg";
     const std::string dir = fresh_dir();
     const std::vector<std::string> args = {"--seconds", "0.5", "--fps", "10"};
-    std::vector<std::string> png = args, video = args;
+    std::vector<std::string> png = args;
     png.insert(png.end(), {"--png", "f"});
-    video.insert(video.end(), {"--video", "show.mkv", "--wav", "show.wav"});
     ASSERT_EQ(render(png, dir).status, 0);
-    ToolRun encoded = render(video, dir);
-    ASSERT_EQ(encoded.status, 0) << encoded.err;
-    EXPECT_EQ(files_in(dir), (std::vector<std::string>{"f", "show.mkv", "show.wav"}));
-
-    // Frame 3 decoded from the video is frame 3 of the PNG capture.
-    ToolRun decode = run_tool(find_in_path("ffmpeg"),
-                              {"-v", "error", "-i", "show.mkv", "-vf", "select=eq(n\\,3)", "-frames:v", "1",
-                               "-pix_fmt", "rgb24", "decoded.png"},
-                              dir);
-    ASSERT_EQ(decode.status, 0) << decode.err;
-    Picture from_video, from_png;
-    ASSERT_TRUE(read_png(dir + "/decoded.png", &from_video));
-    ASSERT_TRUE(read_png(dir + "/f/frame_000003.png", &from_png));
-    EXPECT_EQ(from_video.width, 1600);
-    EXPECT_EQ(from_video.height, 1200);
-    EXPECT_TRUE(from_video.pixels == from_png.pixels);
-
-    // Both streams, as long as each other.
-    ToolRun probe = run_tool(find_in_path("ffprobe"),
-                             {"-v", "error", "-show_entries", "stream=codec_name,nb_read_frames", "-count_frames",
-                              "-of", "csv=p=0", "show.mkv"},
-                             dir);
     const size_t frames = frame_files(dir + "/f").size();
-    EXPECT_NE(probe.out.find("ffv1," + std::to_string(frames)), std::string::npos) << probe.out;
-    EXPECT_NE(probe.out.find("flac"), std::string::npos) << probe.out;
+    Picture from_png;
+    ASSERT_TRUE(read_png(dir + "/f/frame_000003.png", &from_png));
+    ASSERT_EQ(from_png.width, 1600);
+    ASSERT_EQ(from_png.height, 1200);
+
+    // Matroska keeps the 320 x 400 scan-out and is shown at 4:3; with
+    // --enlarge it holds the PNG frames' own 1600 x 1200 pictures.
+    struct Case {
+        bool enlarge;
+        int width, height;
+        const char* aspect;   // "sample aspect,display aspect" marked on the stream
+    };
+    // Enlarged pictures have square pixels, which need no mark.
+    for (const Case c : {Case{false, 320, 400, "5:3,4:3"}, Case{true, 1600, 1200, "N/A,N/A"}}) {
+        SCOPED_TRACE(c.enlarge ? "enlarged" : "scan-out size");
+        ::unlink((dir + "/show.mkv").c_str());
+        std::vector<std::string> video = args;
+        if (c.enlarge) video.push_back("--enlarge");
+        video.insert(video.end(), {"--video", "show.mkv", "--wav", "show.wav"});
+        ToolRun encoded = render(video, dir);
+        ASSERT_EQ(encoded.status, 0) << encoded.err;
+        EXPECT_EQ(files_in(dir), (std::vector<std::string>{"f", "show.mkv", "show.wav"}));
+
+        // Frame 3 decoded from the video is frame 3 of the PNG capture, pixel for pixel.
+        ::unlink((dir + "/decoded.png").c_str());
+        ToolRun decode = run_tool(find_in_path("ffmpeg"),
+                                  {"-v", "error", "-i", "show.mkv", "-vf", "select=eq(n\\,3)", "-frames:v", "1",
+                                   "-pix_fmt", "rgb24", "decoded.png"},
+                                  dir);
+        ASSERT_EQ(decode.status, 0) << decode.err;
+        Picture from_video;
+        ASSERT_TRUE(read_png(dir + "/decoded.png", &from_video));
+        ::unlink((dir + "/decoded.png").c_str());
+        ASSERT_EQ(from_video.width, c.width);
+        ASSERT_EQ(from_video.height, c.height);
+        const int fx = 1600 / c.width, fy = 1200 / c.height;
+        int wrong = 0;
+        for (int y = 0; y < 1200; ++y)
+            for (int x = 0; x < 1600; ++x)
+                wrong += from_png.pixels[y * 1600 + x] != from_video.pixels[(y / fy) * c.width + x / fx];
+        EXPECT_EQ(wrong, 0);
+
+        // Both streams, as long as each other, and the picture's shape.
+        ToolRun probe = run_tool(find_in_path("ffprobe"),
+                                 {"-v", "error", "-show_entries",
+                                  "stream=codec_name,nb_read_frames,sample_aspect_ratio,display_aspect_ratio",
+                                  "-count_frames", "-of", "csv=p=0", "show.mkv"},
+                                 dir);
+        EXPECT_NE(probe.out.find("ffv1," + std::string(c.aspect) + "," + std::to_string(frames)),
+                  std::string::npos)
+            << probe.out;
+        EXPECT_NE(probe.out.find("flac"), std::string::npos) << probe.out;
+    }
 }
 
 TEST(Capture, FailuresAreClearAndLeaveNoOutput) {

@@ -176,6 +176,7 @@ TEST(RenderOptions, AcceptsTheDocumentedFormsAndRejectsTheRest) {
         {"--png", ""},
         {"--video", "a.mkv", "--wav", "a.mkv"},
         {"--png", "a", "--png", "b"},
+        {"--enlarge", "--png", "a"},              // PNG frames are enlarged anyway
         {"--frobnicate", "--png", "a"},
     };
     for (const auto& args : bad) {

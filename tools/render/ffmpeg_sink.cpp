@@ -229,17 +229,23 @@ std::vector<std::string> ffmpeg_arguments(const FfmpegSink& sink, int input_audi
                            "yuv420p", "-c:a", "aac", "-b:a", "192k", "-movflags",
                            stream ? "+frag_keyframe+empty_moov+default_base_moof" : "+faststart", "-f", "mp4"});
     } else {
-        if (!filters.empty()) a.insert(a.end(), {"-vf", filters});
+        if (!filters.empty())
+            a.insert(a.end(), {"-vf", filters});
+        else
+            a.insert(a.end(), {"-aspect", "4:3"});  // the monitor's shape, whatever the count of pixels
         const int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, max_ffv1_threads);
-        a.insert(a.end(), {"-c:v", "ffv1", "-level", "3", "-g", "1", "-slices", std::to_string(ffv1_slices),
-                           "-threads", std::to_string(threads), "-c:a", "flac", "-f", "matroska"});
+        // The range coder: a little slower than Golomb-Rice, and less than half the size.
+        a.insert(a.end(), {"-c:v", "ffv1", "-level", "3", "-coder", "1", "-g", "1", "-slices",
+                           std::to_string(ffv1_slices), "-threads", std::to_string(threads), "-c:a", "flac", "-f",
+                           "matroska"});
     }
     // The file: protocol keeps any name from being read as another protocol.
     a.push_back("file:" + (stream ? sink.target.path : sink.temp));
     return a;
 }
 
-bool ffmpeg_prepare(FfmpegSink* sink, const OutputTarget& target, int fps, int rate, std::string* error) {
+bool ffmpeg_prepare(FfmpegSink* sink, const OutputTarget& target, int fps, int rate, bool enlarge,
+                    std::string* error) {
     sink->program = find_in_path("ffmpeg");
     if (sink->program.empty()) {
         *error = "--video needs ffmpeg, which was not found in PATH (install ffmpeg, or capture with --png)";
@@ -247,6 +253,7 @@ bool ffmpeg_prepare(FfmpegSink* sink, const OutputTarget& target, int fps, int r
     }
     sink->target = target;
     sink->mp4 = ends_with_mp4(target.name);
+    sink->enlarge = enlarge || sink->mp4;
     sink->fps = fps;
     sink->rate = rate;
     if (target.kind == OutputKind::file) {
@@ -263,7 +270,7 @@ bool ffmpeg_frame(FfmpegSink* sink, ScanoutPicture& picture, std::string* error)
     if (sink->pid == 0) {
         sink->width = picture.width;
         sink->height = picture.height;
-        sink->factors = screen_scale_factors(picture.width, picture.height);
+        if (sink->enlarge) sink->factors = screen_scale_factors(picture.width, picture.height);
         if (!start(sink, error)) return false;
     }
     std::vector<uint32_t> frame;

@@ -30,7 +30,10 @@ struct FfmpegSink {
     int video_fd = -1;
     int audio_fd = -1;
     // Frames go to ffmpeg at the scan-out's own size, fixed by the first
-    // frame; ffmpeg enlarges them by the whole factors (nearest neighbour).
+    // frame. MP4, and Matroska when asked to enlarge, are enlarged by ffmpeg
+    // by the whole factors (nearest neighbour); otherwise Matroska keeps the
+    // screen's own pixels and is marked to be shown at 4:3.
+    bool enlarge = false;
     int width = 0;
     int height = 0;
     ScaleFactors factors{1, 1};
@@ -51,7 +54,8 @@ struct FfmpegSink {
 std::string find_in_path(const std::string& name);
 
 // Finds ffmpeg and reserves the temporary output; ffmpeg starts with the first frame.
-bool ffmpeg_prepare(FfmpegSink* sink, const OutputTarget& target, int fps, int rate, std::string* error);
+bool ffmpeg_prepare(FfmpegSink* sink, const OutputTarget& target, int fps, int rate, bool enlarge,
+                    std::string* error);
 // Queues a frame, taking the picture's pixels (a spare buffer is left in their place).
 bool ffmpeg_frame(FfmpegSink* sink, ScanoutPicture& picture, std::string* error);
 bool ffmpeg_audio(FfmpegSink* sink, const float* stereo, size_t frames, std::string* error);

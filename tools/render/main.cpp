@@ -127,7 +127,8 @@ int main(int argc, char** argv) {
     if (!video_file.empty() && !wav_file.empty() && video_target.path == wav_target.path &&
         video_target.kind == OutputKind::file)
         die("--video and --wav lead to the same file (" + video_target.path + ")");
-    if (!video_file.empty() && !ffmpeg_prepare(&outputs.video, video_target, options.fps, mixing_rate, &error))
+    if (!video_file.empty() &&
+        !ffmpeg_prepare(&outputs.video, video_target, options.fps, mixing_rate, options.enlarge, &error))
         die(error);
     outputs.use_video = !video_file.empty();
 

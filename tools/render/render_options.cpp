@@ -31,7 +31,8 @@ std::string mode_range() {
 std::string render_usage() {
     std::string text =
         "Usage: zorbalux-render [-mN] [-r] [--fps N] [--seconds S] [--start-order N]\n"
-        "                       [--data DIR] (--png DIR | --video FILE) [--wav FILE]\n"
+        "                       [--data DIR] (--png DIR | --video FILE [--enlarge])\n"
+        "                       [--wav FILE]\n"
         "\n"
         "Runs the show on a virtual clock and records what the monitor and the\n"
         "speakers would have shown and played, frame by frame.\n"
@@ -57,8 +58,11 @@ std::string render_usage() {
         "  --start-order N  start the music at pattern order N\n"
         "  --data DIR       where zorbalux.xm and zorbalux.rpk are (default: here)\n"
         "  --png DIR        one PNG per frame, DIR/frame_000000.png on, at 4:3\n"
-        "  --video FILE     encode with ffmpeg: FFV1 and FLAC in Matroska, or H.264\n"
-        "                   and AAC when FILE ends in .mp4\n"
+        "  --video FILE     encode with ffmpeg: FFV1 and FLAC in Matroska, the screen's\n"
+        "                   own pixels marked for showing at 4:3; or H.264 and AAC,\n"
+        "                   enlarged to 4:3, when FILE ends in .mp4\n"
+        "  --enlarge        with --video, enlarge the Matroska picture to 4:3 as the\n"
+        "                   PNG frames are (a larger file, about 3 x slower to encode)\n"
         "  --wav FILE       the sound as 16-bit stereo WAV\n"
         "  --list-modes     the display modes, one \"number caption\" a line\n"
         "  --help           this text\n"
@@ -127,6 +131,8 @@ bool parse_render_options(int argc, char** argv, RenderOptions* options, std::st
                 return false;
             }
             o.display_mode = static_cast<int>(number);
+        } else if (arg == "--enlarge") {
+            o.enlarge = true;
         } else if (arg == "-r" || arg == "-R") {
             o.invert = true;
         } else if (arg == "--fps") {
@@ -172,6 +178,10 @@ bool parse_render_options(int argc, char** argv, RenderOptions* options, std::st
     if (!o.help && !o.list_modes && !o.version) {
         if (o.png_dir.empty() == o.video_file.empty()) {
             *error = o.png_dir.empty() ? "give --png DIR or --video FILE" : "give only one of --png and --video";
+            return false;
+        }
+        if (o.enlarge && o.video_file.empty()) {
+            *error = "--enlarge is for --video (PNG frames are always enlarged)";
             return false;
         }
         if (!o.video_file.empty() && o.video_file == o.wav_file) {

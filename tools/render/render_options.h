@@ -12,6 +12,7 @@ struct RenderOptions {
     std::string png_dir;
     std::string video_file;
     std::string wav_file;
+    bool enlarge = false;       // --enlarge: lossless video at the PNG frames' 4:3 size
     bool help = false;
     bool list_modes = false;   // --list-modes
     bool version = false;
