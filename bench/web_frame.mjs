@@ -1,7 +1,8 @@
 // The web build against the native one on this machine: one pass of the
 // show (the scene drawn, presented in display mode 3 and scanned out), scene
 // by scene, in the page (headless Chromium, the deterministic mode) and in
-// bench_scene_passes, as a ratio; and the bytes a visit to the page fetches.
+// bench_scene_passes, as ratios, with the page also at the plain level; and
+// the bytes a visit to the page fetches.
 // Usage: node bench/web_frame.mjs BUILD_WEB NATIVE_BUILD   (make web-bench)
 import { execFileSync } from 'node:child_process';
 import { loadavg } from 'node:os';
@@ -13,27 +14,45 @@ const [web, native] = process.argv.slice(2);
 const puppeteer = createRequire(join(web, 'package.json'))('puppeteer-core');
 const escapeSeconds = 110;   // as bench/scene_passes.h
 
-const rounds = Number(process.env.ROUNDS ?? 5);
+const roundCount = Number(process.env.ROUNDS ?? 5);
 const scenes = ['scene1', 'scene2', 'scene3', 'scene4', 'closing'];
 const median = (values) => values.slice().sort((a, b) => a - b)[values.length >> 1];
 
-// The two sides take turns, so that both see the machine's load alike; the
-// figure for each is the median of its rounds.
-const nativeRounds = [];
-const pageRounds = [];
+// The sides take turns, so that all see the machine's load alike; the figure
+// for each is the median of its rounds. The native program runs at its best
+// level and at SSSE3 (the forms the page runs, as x86 code); the page at its
+// own level and at plain (ZL_SIMD and ?simd= force them).
+const sides = [
+  { name: 'native', simd: null },
+  { name: 'native ssse3', simd: 'ssse3' },
+  { name: 'page', simd: null, page: true },
+  { name: 'page plain', simd: 'plain', page: true },
+];
+const rounds = Object.fromEntries(sides.map((side) => [side.name, []]));
 const server = await serve(web);
 const browser = await launch(puppeteer, findChromium());
+const levels = {};
 let transfer;
 try {
-  for (let r = 0; r < rounds; ++r) {
-    const run = JSON.parse(execFileSync(join(native, 'bench', 'bench_scene_passes'),
-      ['--benchmark_format=json'], { maxBuffer: 1 << 24 }).toString());
-    nativeRounds.push(run.benchmarks[0]);
-    const page = await browser.newPage();
-    await page.goto(`${server.url}?capture&m=3&fps=70&seconds=${escapeSeconds}&start=-1`);
-    await page.waitForFunction(() => window.zorbalux?.captureFinished, { timeout: 600000, polling: 500 });
-    pageRounds.push(await page.evaluate(() => zorbalux.timing));
-    await page.close();
+  for (let r = 0; r < roundCount; ++r) {
+    for (const side of sides) {
+      if (!side.page) {
+        const env = side.simd ? { ...process.env, ZL_SIMD: side.simd } : process.env;
+        const run = JSON.parse(execFileSync(join(native, 'bench', 'bench_scene_passes'),
+          ['--benchmark_format=json'], { maxBuffer: 1 << 24, env }).toString());
+        levels[side.name] = run.context.simd_level ?? side.simd ?? 'best';
+        rounds[side.name].push(run.benchmarks[0]);
+        continue;
+      }
+      const page = await browser.newPage();
+      const simd = side.simd ? `&simd=${side.simd}` : '';
+      await page.goto(`${server.url}?capture&m=3&fps=70&seconds=${escapeSeconds}&start=-1${simd}`);
+      await page.waitForFunction(() => window.zorbalux?.captureFinished, { timeout: 600000, polling: 500 });
+      const { timing, level } = await page.evaluate(() => ({ timing: zorbalux.timing, level: zorbalux.simdLevel }));
+      levels[side.name] = level;
+      rounds[side.name].push(timing);
+      await page.close();
+    }
   }
 
   // A visit: the page, its code, the content, then (after the start click)
@@ -52,16 +71,18 @@ try {
 }
 
 console.log(`load average ${loadavg().map((l) => l.toFixed(2)).join(' ')}`);
-console.log(`${rounds} rounds, medians`);
-console.log('scene      native us/pass   page us/pass   page/native (goal: at most 3)');
+console.log(`${roundCount} rounds, medians, us per pass; levels: ${sides.map((side) => `${side.name}: ${levels[side.name]}`).join(', ')}`);
+const ratios = [['page', 'native'], ['page plain', 'native'], ['page', 'native ssse3'], ['page plain', 'page']];
+console.log(`${'scene'.padEnd(9)}${sides.map((side) => side.name.padStart(14)).join('')}` +
+  `${ratios.map(([a, b]) => `${a}/${b}`.padStart(24)).join('')}`);
 let worst = 0;
 for (const scene of scenes) {
   const key = `${scene}_us`;
-  if (nativeRounds.some((r) => r[key] === undefined) || pageRounds.some((r) => r[key] === undefined)) continue;
-  const n = median(nativeRounds.map((r) => r[key]));
-  const p = median(pageRounds.map((r) => r[key]));
-  worst = Math.max(worst, p / n);
-  console.log(`${scene.padEnd(10)} ${n.toFixed(1).padStart(14)} ${p.toFixed(1).padStart(14)} ${(p / n).toFixed(2).padStart(14)}`);
+  if (sides.some((side) => rounds[side.name].some((r) => r[key] === undefined))) continue;
+  const m = Object.fromEntries(sides.map((side) => [side.name, median(rounds[side.name].map((r) => r[key]))]));
+  worst = Math.max(worst, m.page / m.native);
+  console.log(`${scene.padEnd(9)}${sides.map((side) => m[side.name].toFixed(1).padStart(14)).join('')}` +
+    `${ratios.map(([a, b]) => (m[a] / m[b]).toFixed(2).padStart(24)).join('')}`);
 }
-console.log(`worst ratio ${worst.toFixed(2)}`);
+console.log(`worst page/native ${worst.toFixed(2)} (goal: at most 3)`);
 console.log(`transfer of a visit: ${(transfer / 1e6).toFixed(2)} MB (goal: at most 4 MB)`);

@@ -1,5 +1,7 @@
 #include "framework/cpu_features.h"
 
+#include "framework/simd_forms.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +41,10 @@ SimdLevel simd_best_level() {
         return SimdLevel::plain;
     }();
     return best;
+#elif ZL_SIMD_128
+    // WebAssembly SIMD is there whenever the module loads at all, and it has
+    // all the SSSE3 forms need (byte shuffles included).
+    return SimdLevel::ssse3;
 #else
     return SimdLevel::plain;
 #endif

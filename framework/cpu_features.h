@@ -6,7 +6,8 @@
 
 enum class SimdLevel { plain, sse2, ssse3, avx2, avx512 };
 
-// avx512 means AVX-512 F, BW and VL; avx2 also BMI1, BMI2 and POPCNT.
+// avx512 means AVX-512 F, BW and VL; avx2 also BMI1, BMI2 and POPCNT. The
+// web build, compiled for WebAssembly SIMD, has ssse3 (framework/simd_forms.h).
 SimdLevel simd_best_level();
 
 // The level in use: the best one, lowered by ZL_SIMD (read at the first call)

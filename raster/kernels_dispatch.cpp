@@ -13,10 +13,12 @@ extern const KernelTable kernel_table_plain = {
     span_copy8_ref, span_copy8_keyed_ref};
 
 const KernelTable& kernel_table() {
-#if defined(__x86_64__) || defined(__i386__)
+#if ZL_SIMD_128
     switch (simd_level()) {
+#if ZL_SIMD_WIDE
         case SimdLevel::avx512:
         case SimdLevel::avx2: return kernel_table_avx2;
+#endif
         case SimdLevel::ssse3: return kernel_table_ssse3;
         case SimdLevel::sse2: return kernel_table_sse2;
         default: break;

@@ -1,7 +1,7 @@
 // SSE2 blend kernels: eight pixels per 128-bit register; spans sample their
 // source one pixel at a time.
-#if defined(__x86_64__) || defined(__i386__)
 #include "raster/kernels_table.h"
+#if ZL_SIMD_128
 #include "raster/kernels_v128.h"
 
 #include "raster/kernels_simd.inl"

@@ -1,7 +1,7 @@
 // SSSE3 blend kernels: the SSE2 forms, with spans sampled in registers by
 // byte shuffles. Only called when the processor reports SSSE3.
-#if defined(__x86_64__) || defined(__i386__)
 #include "raster/kernels_table.h"
+#if ZL_SIMD_128
 #include "raster/kernels_v128.h"
 
 #include "raster/kernels_simd.inl"

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "framework/simd_forms.h"
+
 struct KernelTable {
     void (*add_rows)(uint16_t*, const uint16_t*, const uint16_t*, int32_t);
     void (*add_colour_pairs)(uint16_t, int32_t, const uint16_t*, uint16_t*);
@@ -28,11 +30,14 @@ struct KernelTable {
     void (*span_copy8_keyed)(uint8_t*, const uint8_t*, int32_t, uint32_t, uint32_t);
 };
 
-// Each level's table; the SIMD ones exist only on x86 builds.
+// Each level's table; the SIMD ones exist only where the build has their
+// forms (framework/simd_forms.h).
 extern const KernelTable kernel_table_plain;
-#if defined(__x86_64__) || defined(__i386__)
+#if ZL_SIMD_128
 extern const KernelTable kernel_table_sse2;
 extern const KernelTable kernel_table_ssse3;
+#endif
+#if ZL_SIMD_WIDE
 extern const KernelTable kernel_table_avx2;
 #endif
 

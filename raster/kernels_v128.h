@@ -2,7 +2,8 @@
 // files. With SSSE3 (byte shuffles) the span kernels sample their source in
 // registers; with SSE2 alone they sample one pixel at a time.
 #pragma once
-#if defined(__x86_64__) || defined(__i386__)
+#include "framework/simd_forms.h"
+#if ZL_SIMD_128
 #include <emmintrin.h>
 #if defined(__SSSE3__)
 #include <tmmintrin.h>

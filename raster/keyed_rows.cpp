@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "framework/cpu_features.h"
+#include "framework/simd_forms.h"
 
-#if defined(__x86_64__) || defined(__i386__)
+#if ZL_SIMD_128
 #include <emmintrin.h>
-#define ZL_KEYED_X86 1
 #endif
 
 void keyed_row8(uint8_t* destination, const uint8_t* source, int32_t count) {
@@ -43,7 +43,7 @@ void keyed_row16_swar(uint16_t* destination, const uint16_t* source, int32_t cou
         if (source[i] != key) destination[i] = source[i];
 }
 
-#if ZL_KEYED_X86
+#if ZL_SIMD_128
 void keyed_row16_sse2(uint16_t* destination, const uint16_t* source, int32_t count, uint16_t key) {
     const __m128i keys = _mm_set1_epi16(static_cast<short>(key));
     int32_t i = 0;
@@ -59,8 +59,10 @@ void keyed_row16_sse2(uint16_t* destination, const uint16_t* source, int32_t cou
 #endif
 
 KeyedRow16 keyed_row16_form() {
-#if ZL_KEYED_X86
+#if ZL_SIMD_WIDE
     if (simd_at_least(SimdLevel::avx2)) return keyed_row16_avx2;
+#endif
+#if ZL_SIMD_128
     if (simd_at_least(SimdLevel::sse2)) return keyed_row16_sse2;
 #endif
     return keyed_row16_swar;

@@ -15,8 +15,9 @@ using KeyedRow16 = void (*)(uint16_t* destination, const uint16_t* source, int32
 KeyedRow16 keyed_row16_form();
 
 // The forms themselves, all with the same result: four pixels per 64-bit
-// word, eight per SSE2 register, sixteen per AVX2 register. The SSE2 and AVX2
-// forms exist only on x86 and may only run where the processor has them.
+// word, eight per SSE2 register, sixteen per AVX2 register. The SSE2 form exists
+// where the build has the 128-bit forms, the AVX2 one only on x86
+// (framework/simd_forms.h); each may only run where the processor has it.
 void keyed_row16_swar(uint16_t* destination, const uint16_t* source, int32_t count, uint16_t key);
 void keyed_row16_sse2(uint16_t* destination, const uint16_t* source, int32_t count, uint16_t key);
 void keyed_row16_avx2(uint16_t* destination, const uint16_t* source, int32_t count, uint16_t key);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "framework/cpu_features.h"
+#include "framework/simd_forms.h"
 #include "raster/geometry.h"
 #include "raster/kernels.h"
 #include "raster/palette.h"
@@ -80,10 +81,12 @@ const uint8_t* noise_field() { return grid_map_a - noise_columns; }
 // The widest form the level in use allows.
 void draw_with(uint16_t* target, const uint8_t* field, const uint16_t* bright, const uint16_t* dim,
                uint16_t odd_mask) {
-#if defined(__x86_64__) || defined(__i386__)
+#if ZL_SIMD_WIDE
     if (simd_at_least(SimdLevel::avx512) && simd_has_avx512_vbmi())
         return noise_screen_avx512(target, field, bright, dim, odd_mask);
     if (simd_at_least(SimdLevel::avx2)) return noise_screen_avx2(target, field, bright, dim, odd_mask);
+#endif
+#if ZL_SIMD_128
     if (simd_at_least(SimdLevel::sse2)) return noise_screen_sse2(target, field, bright, dim, odd_mask);
 #endif
     noise_screen_plain(target, field, bright, dim, odd_mask);
@@ -122,7 +125,7 @@ void letterbox_then(NoisePairKernel kernel, uint16_t colour) {
 // The SSE2 form is taken (at the SSE2 and SSSE3 levels): it applies a pair
 // kernel to its table of pixel pairs.
 bool pair_form() {
-#if defined(__x86_64__) || defined(__i386__)
+#if ZL_SIMD_128
     return simd_at_least(SimdLevel::sse2) && !simd_at_least(SimdLevel::avx2);
 #else
     return false;
@@ -138,7 +141,7 @@ bool pair_form() {
 void draw_static_frame_faded(uint16_t colour) {
     letterbox_then(subtract_colour_pairs, colour);
     make_noise(grid_map_a, grid_map_b, 64);
-#if defined(__x86_64__) || defined(__i386__)
+#if ZL_SIMD_128
     if (pair_form())
         return noise_screen_sse2_pairs(noise_target(), noise_field(), palette_bright, palette_dim, 0xFFFF,
                                        subtract_colour_pairs, colour);
@@ -154,7 +157,7 @@ void draw_static_frame_faded(uint16_t colour) {
 void draw_static_frame_flashed(uint16_t colour) {
     letterbox_then(add_colour_pairs, colour);
     make_noise(grid_map_a, grid_map_b, 64);
-#if defined(__x86_64__) || defined(__i386__)
+#if ZL_SIMD_128
     if (pair_form())
         return noise_screen_sse2_pairs(noise_target(), noise_field(), palette_bright, palette_dim, 0xFFFF,
                                        add_colour_pairs, colour);

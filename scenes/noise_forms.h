@@ -10,7 +10,8 @@
 void noise_screen_plain(uint16_t* target, const uint8_t* field, const uint16_t* bright,
                         const uint16_t* dim, uint16_t odd_mask);
 
-// SSE2 (also taken at the SSSE3 level): only on x86.
+// SSE2 (also taken at the SSSE3 level): only where the build has the 128-bit
+// forms (framework/simd_forms.h).
 void noise_screen_sse2(uint16_t* target, const uint8_t* field, const uint16_t* bright,
                        const uint16_t* dim, uint16_t odd_mask);
 // The SSE2 form draws through a table of pixel pairs (an even column and the

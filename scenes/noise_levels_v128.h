@@ -8,7 +8,8 @@
 // rounded down: (4a + m (b - a)) / 16, the 8.8 interpolation with both sides
 // multiples of 64. All of it fits 16-bit lanes.
 #pragma once
-#if defined(__x86_64__) || defined(__i386__)
+#include "framework/simd_forms.h"
+#if ZL_SIMD_128
 #include <emmintrin.h>
 
 #include <cstdint>

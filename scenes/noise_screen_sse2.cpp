@@ -6,7 +6,8 @@
 // greatest cell) and kept while what it is built from stays the same; the
 // part in use stays in the first-level cache. A pair kernel of the frame
 // (a fade or a flash) is applied to the table's pairs instead of the frame.
-#if defined(__x86_64__) || defined(__i386__)
+#include "framework/simd_forms.h"
+#if ZL_SIMD_128
 #include <cstring>
 #include <vector>
 

@@ -1,6 +1,7 @@
 #include "scenes/random.h"
 
 #include "framework/cpu_features.h"
+#include "framework/simd_forms.h"
 #include "scenes/random_forms.h"
 
 namespace {
@@ -15,11 +16,14 @@ inline uint16_t output(uint32_t state) { return static_cast<uint16_t>((state >> 
 void random_numbers(uint16_t* out, int32_t count) {
     uint32_t s = random_state;
     int32_t i = 0;
-#if defined(__x86_64__) || defined(__i386__)
+#if ZL_SIMD_WIDE
     if (simd_at_least(SimdLevel::avx2)) {
         s = random_numbers_avx2(out, count / 16, s);
         i = count / 16 * 16;
-    } else if (simd_at_least(SimdLevel::sse2)) {
+    } else
+#endif
+#if ZL_SIMD_128
+    if (simd_at_least(SimdLevel::sse2)) {
         s = random_numbers_sse2(out, count / 8, s);
         i = count / 8 * 8;
     }

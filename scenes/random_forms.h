@@ -21,5 +21,6 @@ constexpr RandomJump random_jump(int32_t n) {
 // The next 16 x groups numbers from state into out; returns the state after
 // them. Only on a processor with AVX2.
 uint32_t random_numbers_avx2(uint16_t* out, int32_t groups, uint32_t state);
-// The next 8 x groups numbers the same way; only on x86.
+// The next 8 x groups numbers the same way; only where the build has the
+// 128-bit forms (framework/simd_forms.h).
 uint32_t random_numbers_sse2(uint16_t* out, int32_t groups, uint32_t state);

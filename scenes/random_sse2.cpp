@@ -1,7 +1,8 @@
 // Eight random numbers at a time with SSE2: two vectors of four consecutive
 // states, each moved on by eight steps with one multiply and one add per
 // lane (SSE2 multiplies 32-bit lanes two at a time, so each multiply is two).
-#if defined(__x86_64__) || defined(__i386__)
+#include "framework/simd_forms.h"
+#if ZL_SIMD_128
 #include <emmintrin.h>
 
 #include "scenes/random_forms.h"

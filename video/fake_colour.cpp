@@ -4,11 +4,12 @@
 #include "video/present.h"
 
 #include "framework/cpu_features.h"
+#include "framework/simd_forms.h"
 #include "platform/cpu.h"
 #include "platform/vga.h"
 #include "video/fake_colour_simd.h"
 
-#if defined(__x86_64__)
+#if ZL_SIMD_128
 #include <emmintrin.h>
 #endif
 
@@ -32,7 +33,7 @@ inline uint8_t channel_index(uint16_t pixel, int channel) {
 // path one plane at a time.
 uint8_t plane_bytes[4][fake_plane_bytes];
 
-#if defined(__x86_64__)
+#if ZL_SIMD_128
 template <int channel>
 inline __m128i channel_words(__m128i pixels) {
     if constexpr (channel == 0) return _mm_srli_epi16(pixels, 11);
@@ -104,20 +105,20 @@ void fake_colour_planes_plain(const uint16_t* frame, uint8_t* const planes[4]) {
     convert_frame<PlainRows>(frame, planes);
 }
 
-#if defined(__x86_64__)
+#if ZL_SIMD_128
 void fake_colour_planes_sse2(const uint16_t* frame, uint8_t* const planes[4]) {
     convert_frame<Sse2Rows>(frame, planes);
 }
 #endif
 
 FakeColourPlanes fake_colour_planes_best() {
-#if defined(__x86_64__)
+#if ZL_SIMD_WIDE
     if (simd_at_least(SimdLevel::avx2)) return fake_colour_planes_avx2;
-    if (simd_at_least(SimdLevel::sse2)) return fake_colour_planes_sse2;
-    return fake_colour_planes_plain;
-#else
-    return fake_colour_planes_plain;
 #endif
+#if ZL_SIMD_128
+    if (simd_at_least(SimdLevel::sse2)) return fake_colour_planes_sse2;
+#endif
+    return fake_colour_planes_plain;
 }
 
 void fake_plane_lines(const uint16_t* source, uint8_t* destination) {

@@ -8,7 +8,7 @@
 constexpr int fake_plane_bytes = 399 * 80;
 
 void fake_colour_planes_plain(const uint16_t* frame, uint8_t* const planes[4]);
-void fake_colour_planes_sse2(const uint16_t* frame, uint8_t* const planes[4]);   // x86 only
+void fake_colour_planes_sse2(const uint16_t* frame, uint8_t* const planes[4]);   // with the 128-bit forms (framework/simd_forms.h)
 void fake_colour_planes_avx2(const uint16_t* frame, uint8_t* const planes[4]);   // x86 with AVX2 only
 
 // The widest form the level in use allows (simd_level()).

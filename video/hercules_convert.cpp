@@ -1,12 +1,13 @@
 // The mode 7 conversion of a frame into Hercules memory.
 #include "video/hercules_renderer.h"
 #include "framework/cpu_features.h"
+#include "framework/simd_forms.h"
 #include "video/hercules_simd.h"
 
 #include <bit>
 #include <cstring>
 
-#if defined(__x86_64__)
+#if ZL_SIMD_128
 #include <emmintrin.h>
 #endif
 
@@ -38,7 +39,7 @@ inline void store2(uint8_t* p, uint32_t first, uint32_t second) {
     std::memcpy(p, bytes, 2);
 }
 
-#if defined(__x86_64__)
+#if ZL_SIMD_128
 // Two bytes of each kind from 8 pixels by the byte sign bits. Each pixel's
 // word gets its left dot in the high byte's top bit and its right dot in the
 // low byte's; reversing the pixel order within each group of four makes the
@@ -113,13 +114,15 @@ void convert(const uint16_t* frame, uint8_t* memory) {
 
 void hercules_convert_plain(const uint16_t* frame, uint8_t* memory) { convert<nullptr>(frame, memory); }
 
-#if defined(__x86_64__)
+#if ZL_SIMD_128
 void hercules_convert_sse2(const uint16_t* frame, uint8_t* memory) { convert<dot_bytes32_sse2>(frame, memory); }
 #endif
 
 void hercules_convert(const uint16_t* frame, uint8_t* memory) {
-#if defined(__x86_64__)
+#if ZL_SIMD_WIDE
     if (simd_at_least(SimdLevel::avx2)) return hercules_convert_avx2(frame, memory);
+#endif
+#if ZL_SIMD_128
     if (simd_at_least(SimdLevel::sse2)) return hercules_convert_sse2(frame, memory);
 #endif
     convert<nullptr>(frame, memory);

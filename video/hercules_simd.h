@@ -4,5 +4,5 @@
 #include <cstdint>
 
 void hercules_convert_plain(const uint16_t* frame, uint8_t* memory);
-void hercules_convert_sse2(const uint16_t* frame, uint8_t* memory);   // x86 only
+void hercules_convert_sse2(const uint16_t* frame, uint8_t* memory);   // with the 128-bit forms (framework/simd_forms.h)
 void hercules_convert_avx2(const uint16_t* frame, uint8_t* memory);   // x86 with AVX2 only

@@ -6,14 +6,18 @@
 #include <cstring>
 
 #include "driver/intro.h"
+#include "framework/cpu_features.h"
 #include "platform/console.h"
 #include "platform/machine.h"
 #include "web/web_capture.h"
 
 // The page shows its console again with the farewell and the status.
 EM_JS(void, page_ended, (int status), { Module.zlPage.ended(status); });
+// The instruction-set level the kernels run at, for the page's tests and benchmark.
+EM_JS(void, page_simd_level, (const char* name), { Module.zlPage.simdLevel = UTF8ToString(name); });
 
 int main(int argc, char** argv) {
+    page_simd_level(simd_level_name(simd_level()));
     if (argc > 1 && std::strcmp(argv[1], "--capture") == 0) return web_capture_main(argc - 1, argv + 1);
     console_init();
     machine_power_on();

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "framework/cpu_features.h"
+#include "framework/simd_forms.h"
 #include "platform/vga_even_bytes.h"
 #include "raster/keyed_rows.h"
 #include "video/fake_colour_simd.h"
@@ -32,13 +33,15 @@ TEST(CpuFeatures, ForcingIsClampedToTheProcessorAndEveryFormFollows) {
     EXPECT_EQ(keyed_row16_form(), keyed_row16_swar);
     EXPECT_EQ(fake_colour_planes_best(), fake_colour_planes_plain);
     EXPECT_EQ(vga_even_bytes_best(), vga_even_bytes_plain);
-#if defined(__x86_64__)
+#if ZL_SIMD_128
     if (simd_best_level() >= SimdLevel::sse2) {
         simd_force_level(SimdLevel::sse2);
         EXPECT_EQ(keyed_row16_form(), keyed_row16_sse2);
         EXPECT_EQ(fake_colour_planes_best(), fake_colour_planes_sse2);
         EXPECT_EQ(vga_even_bytes_best(), vga_even_bytes_plain);
     }
+#endif
+#if ZL_SIMD_WIDE
     if (simd_best_level() >= SimdLevel::avx2) {
         simd_force_level(SimdLevel::avx2);
         EXPECT_EQ(keyed_row16_form(), keyed_row16_avx2);

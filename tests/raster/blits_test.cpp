@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "framework/simd_forms.h"
 #include "raster/blits.h"
 #include "raster/geometry.h"
 #include "raster/kernels.h"
@@ -330,8 +331,10 @@ TEST(KeyedRow16, EveryFormMatchesThePlainRule) {
     using Form = void (*)(uint16_t*, const uint16_t*, int32_t, uint16_t);
     std::vector<std::pair<const char*, Form>> forms = {{"swar", keyed_row16_swar},
                                                        {"dispatched", keyed_row16}};
-#if defined(__x86_64__) || defined(__i386__)
+#if ZL_SIMD_128
     forms.emplace_back("sse2", keyed_row16_sse2);
+#endif
+#if ZL_SIMD_WIDE
     if (simd_best_level() >= SimdLevel::avx2) forms.emplace_back("avx2", keyed_row16_avx2);
 #endif
     std::mt19937 rng(11);

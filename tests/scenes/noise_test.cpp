@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/cpu_features.h"
+#include "framework/simd_forms.h"
 #include "raster/kernels.h"
 #include "scene_fixture.h"
 #include "scenes/noise.h"
@@ -126,8 +127,10 @@ TEST(NoiseScreenForms, EveryFormMatchesThePlainInterpolation) {
         Form form;
     };
     std::vector<Named> forms = {{"plain", noise_screen_plain}};
-#if defined(__x86_64__) || defined(__i386__)
+#if ZL_SIMD_128
     if (simd_best_level() >= SimdLevel::sse2) forms.push_back({"sse2", noise_screen_sse2});
+#endif
+#if ZL_SIMD_WIDE
     if (simd_best_level() >= SimdLevel::avx2) forms.push_back({"avx2", noise_screen_avx2});
     if (simd_has_avx512_vbmi()) forms.push_back({"avx512", noise_screen_avx512});
 #endif

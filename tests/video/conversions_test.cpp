@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/cpu_features.h"
+#include "framework/simd_forms.h"
 #include "video/fake_colour_simd.h"
 #include "video/present.h"
 
@@ -149,8 +150,10 @@ TEST(FakeColourPlanes, EveryFormMatchesTheLines) {
     };
     const Form forms[] = {
         {"plain", fake_colour_planes_plain, true},
-#if defined(__x86_64__)
+#if ZL_SIMD_128
         {"sse2", fake_colour_planes_sse2, true},
+#endif
+#if ZL_SIMD_WIDE
         {"avx2", fake_colour_planes_avx2, simd_best_level() >= SimdLevel::avx2},
 #endif
     };

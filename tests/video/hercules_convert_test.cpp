@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "framework/cpu_features.h"
+#include "framework/simd_forms.h"
 #include "video/hercules_renderer.h"
 #include "video/hercules_simd.h"
 
@@ -92,8 +93,10 @@ TEST(HerculesConvert, EveryFormMatchesTheTwoPassReference) {
     const Form forms[] = {
         {"dispatched", hercules_convert, true},
         {"plain", hercules_convert_plain, true},
-#if defined(__x86_64__)
+#if ZL_SIMD_128
         {"sse2", hercules_convert_sse2, true},
+#endif
+#if ZL_SIMD_WIDE
         {"avx2", hercules_convert_avx2, simd_best_level() >= SimdLevel::avx2},
 #endif
     };

@@ -3,7 +3,9 @@
 // beginning), presses Escape shortly after and takes frames of the scene and
 // of the closing scene; the page runs the same capture on virtual time in
 // headless Chromium. Pictures are compared as zorbalux-render writes them:
-// the scan-out enlarged by whole factors to 4:3.
+// the scan-out enlarged by whole factors to 4:3. The page runs its kernels at
+// the level the web build picks, the SSSE3 forms translated to WebAssembly
+// SIMD; a page at another level fails.
 // Usage: node frames_test.mjs BUILD_WEB NATIVE_BUILD
 import { spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
@@ -18,6 +20,7 @@ const puppeteer = createRequire(join(web, 'package.json'))('puppeteer-core');
 const render = join(native, 'bin', 'zorbalux-render');
 const fps = 70;
 const seconds = 0.3;   // Escape at frame 21; the closing scene follows
+const level = 'ssse3';
 
 // Start orders across every scene: the static and the conjurer (0 to 5), the
 // captions (6 to 8), the eyes (9 to 11; its first moments are dark), the lyric
@@ -48,6 +51,7 @@ async function pageFrames(browser, url, run) {
   // Each picture's bytes as base64, built in slices (fromCharCode takes only so many at once).
   const result = await page.evaluate(() => ({
     error: zorbalux.captureError,
+    level: zorbalux.simdLevel,
     frames: [...zorbalux.captured].map(([n, f]) => {
       const bytes = new Uint8Array(f.pixels.buffer, f.pixels.byteOffset, f.pixels.byteLength);
       let s = '';
@@ -62,6 +66,7 @@ async function pageFrames(browser, url, run) {
   await page.close();
   if (errors.length) throw new Error(`page errors: ${errors.join('; ')}`);
   if (result.error) throw new Error(`page capture: ${result.error}`);
+  if (result.level !== level) throw new Error(`the page ran its kernels at level ${result.level}, not ${level}`);
   return result.frames;
 }
 

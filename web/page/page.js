@@ -2,7 +2,8 @@
 // switches from the address (?m=1, ?r), shows its console lines and its
 // pictures (4:3, sharp at any size), full screen, screenshots, the start
 // gesture the browser needs before sound, and the deterministic mode for
-// tests (?capture&m=3&fps=70&seconds=20&start=6&frames=1,2,3).
+// tests (?capture&m=3&fps=70&seconds=20&start=6&frames=1,2,3). ?simd=plain (or
+// sse2, ssse3) forces the kernels' instruction-set level, as ZL_SIMD does.
 import { createMusic } from './music.js';
 
 // The PC's characters 128 to 255 (code page 437).
@@ -169,6 +170,7 @@ async function run() {
     print: () => {},
     printErr: (text) => console.warn(text),
     preRun: [(m) => {
+      if (params.has('simd')) m.ENV.ZL_SIMD = params.get('simd');
       m.FS.init(() => null, writeByte, (c) => writeByte(c));
     }],
     onExit: (status) => page.ended(status),
