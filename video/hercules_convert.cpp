@@ -40,10 +40,6 @@ inline void store2(uint8_t* p, uint32_t first, uint32_t second) {
 }
 
 #if ZL_SIMD_128
-// Two bytes of each kind from 8 pixels by the byte sign bits. Each pixel's
-// word gets its left dot in the high byte's top bit and its right dot in the
-// low byte's; reversing the pixel order within each group of four makes the
-// byte mask come out leftmost pixel highest, as the dots are stored.
 // 32 pixels to eight bytes of each kind by the byte sign bits. Each pixel's
 // word gets its left dot in the high byte's top bit and its right dot in the
 // low byte's; reversing the pixel order within each group of four makes the
