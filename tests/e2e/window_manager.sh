@@ -16,10 +16,14 @@ trap 'kill $intro $wm 2>/dev/null; kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
 xvfb_start 800x600
 DISPLAY="$display" openbox >"$work/wm" 2>&1 &
 wm=$!
-for i in $(seq 1 50); do   # openbox is up once it has claimed the screen
-  DISPLAY="$display" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-  sleep 0.1
+# openbox is up once it has claimed the screen; a loaded machine starts it slowly.
+wm_up=""
+for i in $(seq 1 150); do
+  DISPLAY="$display" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && { wm_up=1; break; }
+  kill -0 $wm 2>/dev/null || break
+  sleep 0.2
 done
+[ -n "$wm_up" ] || { echo "openbox did not take the screen"; cat "$work/wm"; exit 1; }
 
 cd "$data" || exit 1
 DISPLAY="$display" SDL_AUDIODRIVER=dummy ZL_HOST=window ./zorbalux >"$work/out" 2>"$work/err" &
@@ -40,7 +44,13 @@ y=$(echo "$geometry" | sed -n 's/.*Absolute upper-left Y: *//p')
 w=$(echo "$geometry" | sed -n 's/.*Width: *//p')
 h=$(echo "$geometry" | sed -n 's/.*Height: *//p')
 # _NET_FRAME_EXTENTS: left, right, top, bottom
-[ -n "$extents" ] || { echo "the window manager set no frame extents"; exit 1; }
+if [ -z "$extents" ]; then
+  echo "the window manager set no frame extents on window $window"
+  kill -0 $wm 2>/dev/null && echo "(openbox is running)" || echo "(openbox has ended)"
+  cat "$work/wm"
+  DISPLAY="$display" xprop -id "$window" WM_NAME WM_STATE _NET_WM_STATE 2>&1
+  exit 1
+fi
 left=${extents%%,*}; rest=${extents#*,}; right=${rest%%,*}; rest=${rest#*,}; top=${rest%%,*}; bottom=${rest#*,}
 echo "window ${w}x${h} at $x,$y, frame $left,$right,$top,$bottom"
 [ "$w" -eq 640 ] && [ "$h" -eq 480 ] || { echo "expected 640 x 480, the largest whole 4:3 that fits"; exit 1; }
