@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "framework/framework.h"
-#include "platform/host/headless_host.h"
-#include "platform/host/host.h"
-#include "platform/machine.h"
-#include "platform/scanout.h"
+#include "host/headless_host.h"
+#include "host/host.h"
+#include "machine/machine.h"
+#include "machine/scanout.h"
 #include "raster/geometry.h"
 #include "video/display_modes.h"
 

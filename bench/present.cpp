@@ -8,7 +8,7 @@
 
 #include "bench/bench_main.h"
 #include "bench/bench_support.h"
-#include "platform/scanout.h"
+#include "machine/scanout.h"
 #include "raster/geometry.h"
 #include "raster/kernels.h"
 #include "video/display_modes.h"

@@ -16,7 +16,7 @@
 #include "driver/sine_table.h"
 #include "framework/framework.h"
 #include "framework/music_clock.h"
-#include "platform/scanout.h"
+#include "machine/scanout.h"
 #include "raster/geometry.h"
 #include "raster/kernels.h"
 #include "raster/palette.h"

@@ -10,9 +10,9 @@
 #include "driver/intro.h"
 #include "driver/intro_load.h"
 #include "driver/intro_options.h"
-#include "platform/console.h"
-#include "platform/data_search.h"
-#include "platform/machine.h"
+#include "machine/console.h"
+#include "machine/data_search.h"
+#include "machine/machine.h"
 
 #ifndef ZL_INSTALLED_DATA_DIR
 #define ZL_INSTALLED_DATA_DIR ""

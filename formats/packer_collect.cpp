@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "formats/packer.h"
-#include "platform/dos_files.h"
+#include "machine/dos_files.h"
 
 const char* const msg_collect_allocation = "collect(): Failed on allocation\n";
 const char* const msg_collect_too_long = "collect(): Path too long\n";

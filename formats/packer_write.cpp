@@ -10,7 +10,7 @@
 #include "formats/crc32.h"
 #include "formats/packer.h"
 #include "framework/framework.h"
-#include "platform/dos_files.h"
+#include "machine/dos_files.h"
 
 const char* const msg_error_opening = "Error opening file!";
 const char* const msg_error_writing = "Error writing file!";

@@ -1,7 +1,7 @@
 // The screenshot operation: reads the VGA palette and screen and saves them.
 #include "formats/snapshot.h"
 
-#include "platform/vga_read.h"
+#include "machine/vga_read.h"
 
 void save_snapshot(const char* prefix) {
     static uint8_t dac[256 * 3];

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "framework/framework.h"
-#include "platform/cpu.h"
+#include "machine/cpu.h"
 
 uint8_t last_scan_code = 0;
 uint8_t key_down[128];

@@ -11,8 +11,8 @@
 #include "framework/keyboard.h"
 #include "framework/music_clock.h"
 #include "framework/timer.h"
-#include "platform/cpu.h"
-#include "platform/music_kit.h"
+#include "machine/cpu.h"
+#include "sound/music_kit.h"
 
 uint8_t music_loaded = 0;
 int32_t manual_sound_setup = 0;

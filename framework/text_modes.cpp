@@ -2,7 +2,7 @@
 // at 400 scan lines with the ROM 8x14 font (28 rows) or 8x8 font (50 rows).
 #include "framework/text_modes.h"
 
-#include "platform/bios_video.h"
+#include "machine/bios_video.h"
 
 void text_mode_80x25() { video_bios(0x0003); }
 

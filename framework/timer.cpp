@@ -2,7 +2,7 @@
 // 655 (1193182 / 655, about 1821.65 Hz) while it is installed.
 #include "framework/timer.h"
 
-#include "platform/cpu.h"
+#include "machine/cpu.h"
 
 uint32_t tick_count = 0;
 uint32_t shown_frames = 0;

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "framework/music_clock.h"
-#include "platform/cpu.h"
+#include "machine/cpu.h"
 #include "raster/geometry.h"
 #include "raster/pixels.h"
 #include "raster/sprites.h"

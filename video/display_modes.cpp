@@ -4,9 +4,9 @@
 
 #include "framework/framework.h"
 #include "framework/text_modes.h"
-#include "platform/bios_video.h"
-#include "platform/cpu.h"
-#include "platform/vga.h"
+#include "machine/bios_video.h"
+#include "machine/cpu.h"
+#include "machine/vga.h"
 #include "raster/geometry.h"
 #include "video/vbe.h"
 

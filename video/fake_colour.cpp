@@ -5,8 +5,8 @@
 
 #include "framework/cpu_features.h"
 #include "framework/simd_forms.h"
-#include "platform/cpu.h"
-#include "platform/vga.h"
+#include "machine/cpu.h"
+#include "machine/vga.h"
 #include "video/fake_colour_simd.h"
 
 #if ZL_SIMD_128

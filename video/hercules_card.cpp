@@ -2,8 +2,8 @@
 // store of a converted frame into its memory at 0xB0000.
 #include <cstring>
 
-#include "platform/cpu.h"
-#include "platform/memory.h"
+#include "machine/cpu.h"
+#include "machine/memory.h"
 #include "video/hercules_renderer.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/cpu.h"
+#include "machine/cpu.h"
 #include "raster/geometry.h"
 #include "raster/kernels.h"
 #include "video/display_modes.h"

@@ -1,7 +1,7 @@
 // The mode 4 conversion of a frame into text cells.
 #include "video/text_renderer.h"
 
-#include "platform/memory.h"
+#include "machine/memory.h"
 #include "raster/geometry.h"
 
 void text_cells_convert(const uint16_t* frame, const uint16_t* table, uint16_t* cells, int32_t count) {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/memory.h"
+#include "machine/memory.h"
 #include "video/vbe_far.h"
 
 RealModeRegisters RealModeCall{};

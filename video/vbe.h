@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/dpmi.h"
+#include "machine/dpmi.h"
 
 // The real-mode register block of every VBE call. Each call fills only the
 // fields it needs; the rest keep what the previous call left.

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "framework/keyboard.h"
-#include "platform/cpu.h"
+#include "machine/cpu.h"
 #include "video/vbe.h"
 #include "video/vbe_far.h"
 

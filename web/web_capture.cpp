@@ -10,7 +10,7 @@
 
 #include "bench/scene_passes.h"
 #include "framework/music_clock.h"
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "tools/render/capture.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include "driver/intro.h"
 #include "framework/cpu_features.h"
-#include "platform/console.h"
-#include "platform/machine.h"
+#include "machine/console.h"
+#include "machine/machine.h"
 #include "web/web_capture.h"
 
 // The page shows its console again with the farewell and the status.

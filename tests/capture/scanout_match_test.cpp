@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "driver/intro.h"
-#include "platform/cpu.h"
-#include "platform/host/headless_host.h"
-#include "platform/host/host.h"
-#include "platform/music_kit.h"
-#include "platform/scanout.h"
+#include "machine/cpu.h"
+#include "host/headless_host.h"
+#include "host/host.h"
+#include "sound/music_kit.h"
+#include "machine/scanout.h"
 #include "tests/capture/support.h"
 #include "tests/lib/intro_run.h"
 

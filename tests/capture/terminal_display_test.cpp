@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/bios_video.h"
-#include "platform/host/terminal_display.h"
-#include "platform/machine.h"
-#include "platform/memory.h"
-#include "platform/scanout.h"
+#include "machine/bios_video.h"
+#include "host/terminal_display.h"
+#include "machine/machine.h"
+#include "machine/memory.h"
+#include "machine/scanout.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/screenshot.h"
+#include "host/screenshot.h"
 #include "tests/capture/support.h"
 #include "tests/lib/display_mode_numbers.h"
 #include "tools/render/frame_timing.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/console.h"
+#include "machine/console.h"
 
 namespace {
 

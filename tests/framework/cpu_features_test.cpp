@@ -6,7 +6,7 @@
 
 #include "framework/cpu_features.h"
 #include "framework/simd_forms.h"
-#include "platform/vga_even_bytes.h"
+#include "machine/vga_even_bytes.h"
 #include "raster/keyed_rows.h"
 #include "video/fake_colour_simd.h"
 

@@ -6,9 +6,9 @@
 #include "framework/framework.h"
 #include "framework/keyboard.h"
 #include "framework/timer.h"
-#include "platform/cpu.h"
-#include "platform/keyboard_controller.h"
-#include "platform/pic.h"
+#include "machine/cpu.h"
+#include "machine/keyboard_controller.h"
+#include "machine/pic.h"
 #include "tests/framework/support.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "framework/framework.h"
 #include "framework/timer.h"
-#include "platform/bios_video.h"
+#include "machine/bios_video.h"
 #include "tests/framework/support.h"
 
 namespace {

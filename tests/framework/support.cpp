@@ -8,10 +8,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/keyboard_controller.h"
-#include "platform/machine.h"
-#include "platform/pic.h"
-#include "platform/pit.h"
+#include "machine/keyboard_controller.h"
+#include "machine/machine.h"
+#include "machine/pic.h"
+#include "machine/pit.h"
 
 double fake_seconds = 0.0;
 std::vector<std::pair<uint32_t, std::string>> reports;

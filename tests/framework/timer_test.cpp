@@ -4,9 +4,9 @@
 
 #include "framework/framework.h"
 #include "framework/timer.h"
-#include "platform/cpu.h"
-#include "platform/pic.h"
-#include "platform/pit.h"
+#include "machine/cpu.h"
+#include "machine/pic.h"
+#include "machine/pit.h"
 #include "tests/framework/support.h"
 
 namespace {

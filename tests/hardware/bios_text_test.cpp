@@ -2,12 +2,12 @@
 // the ROM font's block and shade characters.
 #include <gtest/gtest.h>
 
-#include "platform/bios_video.h"
-#include "platform/machine.h"
-#include "platform/memory.h"
-#include "platform/rom_font.h"
-#include "platform/scanout.h"
-#include "platform/vga.h"
+#include "machine/bios_video.h"
+#include "machine/machine.h"
+#include "machine/memory.h"
+#include "machine/rom_font.h"
+#include "machine/scanout.h"
+#include "machine/vga.h"
 
 namespace {
 

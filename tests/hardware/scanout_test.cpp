@@ -4,14 +4,14 @@
 
 #include <cstring>
 
-#include "platform/bios_video.h"
-#include "platform/cpu.h"
-#include "platform/hercules.h"
-#include "platform/machine.h"
-#include "platform/memory.h"
-#include "platform/scanout.h"
-#include "platform/vesa.h"
-#include "platform/vga.h"
+#include "machine/bios_video.h"
+#include "machine/cpu.h"
+#include "machine/hercules.h"
+#include "machine/machine.h"
+#include "machine/memory.h"
+#include "machine/scanout.h"
+#include "machine/vesa.h"
+#include "machine/vga.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "platform/dpmi.h"
-#include "platform/machine.h"
-#include "platform/memory.h"
-#include "platform/scanout.h"
-#include "platform/vesa.h"
+#include "machine/dpmi.h"
+#include "machine/machine.h"
+#include "machine/memory.h"
+#include "machine/scanout.h"
+#include "machine/vesa.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "framework/cpu_features.h"
-#include "platform/bios_video.h"
-#include "platform/cpu.h"
-#include "platform/machine.h"
-#include "platform/scanout.h"
-#include "platform/vga.h"
-#include "platform/vga_even_bytes.h"
-#include "platform/vga_read.h"
+#include "machine/bios_video.h"
+#include "machine/cpu.h"
+#include "machine/machine.h"
+#include "machine/scanout.h"
+#include "machine/vga.h"
+#include "machine/vga_even_bytes.h"
+#include "machine/vga_read.h"
 
 namespace {
 

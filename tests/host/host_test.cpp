@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/cpu.h"
-#include "platform/host/headless_host.h"
-#include "platform/host/host.h"
-#include "platform/host/scan_codes.h"
-#include "platform/keyboard_controller.h"
+#include "machine/cpu.h"
+#include "host/headless_host.h"
+#include "host/host.h"
+#include "host/scan_codes.h"
+#include "machine/keyboard_controller.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "platform/host/sharp_scale.h"
-#include "platform/host/window_placement.h"
+#include "host/sharp_scale.h"
+#include "host/window_placement.h"
 
 namespace {
 

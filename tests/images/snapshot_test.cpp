@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "formats/snapshot.h"
-#include "platform/bios_video.h"
-#include "platform/cpu.h"
-#include "platform/machine.h"
-#include "platform/scanout.h"
-#include "platform/vga.h"
+#include "machine/bios_video.h"
+#include "machine/cpu.h"
+#include "machine/machine.h"
+#include "machine/scanout.h"
+#include "machine/vga.h"
 
 namespace fs = std::filesystem;
 

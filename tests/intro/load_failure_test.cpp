@@ -14,7 +14,7 @@
 #include "driver/intro_load.h"
 #include "framework/framework.h"
 #include "framework/music.h"
-#include "platform/vesa.h"
+#include "machine/vesa.h"
 #include "scenes/show_state.h"
 
 namespace {

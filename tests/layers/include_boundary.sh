@@ -1,7 +1,7 @@
 #!/bin/sh
 # Each program layer compiles with exactly the folders below it in view: a
 # probe including a header of an allowed folder compiles, one from a layer
-# above, from platform/host or from SDL does not.
+# above, from host/ or from SDL does not.
 # Usage: include_boundary.sh BUILD_DIR SOURCE_DIR
 build=$1
 src=$2
@@ -50,10 +50,11 @@ for layer in framework raster formats video scenes driver; do
             *) probe $layer "\"$header\"" missing ;;
         esac
     done
-    probe $layer '"platform/cpu.h"' ok
-    probe $layer '"platform/host/host.h"' missing
+    probe $layer '"machine/cpu.h"' ok
+    probe $layer '"sound/music_kit.h"' ok
+    probe $layer '"host/host.h"' missing
     probe $layer '<SDL.h>' missing
 done
 
-[ $failures -eq 0 ] && echo "every layer sees only the layers below it and the platform's operations"
+[ $failures -eq 0 ] && echo "every layer sees only the layers below it, the machine's operations and the music kit"
 exit $failures

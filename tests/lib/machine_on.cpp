@@ -2,7 +2,7 @@
 // itself does before anything else.
 #include <gtest/gtest.h>
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "framework/keyboard.h"
 #include "framework/music.h"
 #include "framework/music_clock.h"
-#include "platform/cpu.h"
-#include "platform/host/headless_host.h"
-#include "platform/host/host.h"
-#include "platform/music_kit.h"
+#include "machine/cpu.h"
+#include "host/headless_host.h"
+#include "host/host.h"
+#include "sound/music_kit.h"
 #include "xm_fixture.h"
 
 namespace {

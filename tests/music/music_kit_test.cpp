@@ -12,9 +12,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/host/headless_host.h"
-#include "platform/host/host.h"
-#include "platform/music_kit.h"
+#include "host/headless_host.h"
+#include "host/host.h"
+#include "sound/music_kit.h"
 #include "xm_fixture.h"
 
 namespace {

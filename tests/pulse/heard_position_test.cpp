@@ -21,8 +21,8 @@
 
 #include "correlate.h"
 #include "monitor_recorder.h"
-#include "platform/host/host.h"
-#include "platform/music_kit.h"
+#include "host/host.h"
+#include "sound/music_kit.h"
 #include "pulse_server.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "framework/music_clock.h"
-#include "platform/cpu.h"
+#include "machine/cpu.h"
 #include "raster/kernels.h"
 #include "raster/pixels.h"
 #include "scene_fixture.h"

@@ -6,7 +6,7 @@
 #include "driver/sine_table.h"
 #include "framework/framework.h"
 #include "framework/music_clock.h"
-#include "platform/cpu.h"
+#include "machine/cpu.h"
 #include "raster/geometry.h"
 #include "raster/kernels.h"
 #include "raster/palette.h"

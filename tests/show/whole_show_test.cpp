@@ -12,9 +12,9 @@
 
 #include "driver/intro.h"
 #include "framework/music_clock.h"
-#include "platform/cpu.h"
-#include "platform/host/headless_host.h"
-#include "platform/host/host.h"
+#include "machine/cpu.h"
+#include "host/headless_host.h"
+#include "host/host.h"
 #include "raster/geometry.h"
 #include "scenes/show_state.h"
 #include "tests/lib/intro_run.h"

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/cpu.h"
-#include "platform/hercules.h"
-#include "platform/machine.h"
+#include "machine/cpu.h"
+#include "machine/hercules.h"
+#include "machine/machine.h"
 #include "tests/lib/display_mode_numbers.h"
 #include "video/text_renderer.h"
 #include "video_fixture.h"

@@ -2,7 +2,7 @@
 // display memory.
 #include <cstring>
 
-#include "platform/cpu.h"
+#include "machine/cpu.h"
 #include "video/present.h"
 #include "video/text_renderer.h"
 #include "video_fixture.h"

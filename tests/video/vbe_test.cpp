@@ -4,7 +4,7 @@
 #include <string>
 
 #include "framework/keyboard.h"
-#include "platform/keyboard_controller.h"
+#include "machine/keyboard_controller.h"
 #include "video/vbe.h"
 #include "video/vbe_far.h"
 #include "video_fixture.h"

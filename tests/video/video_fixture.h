@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "framework/framework.h"
-#include "platform/bios_video.h"
-#include "platform/dpmi.h"
-#include "platform/machine.h"
-#include "platform/memory.h"
-#include "platform/scanout.h"
-#include "platform/vesa.h"
-#include "platform/vga.h"
+#include "machine/bios_video.h"
+#include "machine/dpmi.h"
+#include "machine/machine.h"
+#include "machine/memory.h"
+#include "machine/scanout.h"
+#include "machine/vesa.h"
+#include "machine/vga.h"
 #include "raster/geometry.h"
 #include "video/display_modes.h"
 

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "driver/intro.h"
-#include "platform/cpu.h"
-#include "platform/host/headless_host.h"
-#include "platform/host/host.h"
-#include "platform/music_kit.h"
+#include "machine/cpu.h"
+#include "host/headless_host.h"
+#include "host/host.h"
+#include "sound/music_kit.h"
 #include "tools/render/frame_timing.h"
 #include "tools/render/interrupt.h"
 #include "video/display_modes.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/scanout.h"
+#include "machine/scanout.h"
 
 struct CaptureSettings {
     int display_mode = 3;     // 0 to 8

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/fd_write.h"
+#include "machine/fd_write.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/screenshot.h"
-#include "platform/scanout.h"
+#include "host/screenshot.h"
+#include "machine/scanout.h"
 #include "tools/render/output_target.h"
 
 struct FfmpegSink {

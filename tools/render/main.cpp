@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/machine.h"
+#include "machine/console.h"
+#include "machine/machine.h"
 #include "tools/lib/tool_cli.h"
 #include "tools/render/capture.h"
 #include "tools/render/console_capture.h"

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/host/screenshot.h"
+#include "host/screenshot.h"
 #include "tools/render/output_files.h"
 #include "tools/render/png_scaled.h"
 

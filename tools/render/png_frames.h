@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/scanout.h"
+#include "machine/scanout.h"
 
 struct PngJob {
     int64_t n = 0;

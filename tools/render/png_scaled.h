@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/screenshot.h"
+#include "host/screenshot.h"
 
 bool png_encode_scaled(const uint32_t* pixels, int width, int height, ScaleFactors f, std::vector<uint8_t>* bytes,
                        std::string* error);

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/fd_write.h"
+#include "machine/fd_write.h"
 #include "tools/render/interrupt.h"
 #include "tools/render/output_files.h"
 

@@ -1,0 +1,264 @@
+// Host selection and the calls every back end shares: time, input pumping,
+// showing a picture, and the service hook that drives them.
+#include "host/host.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <vector>
+
+#include "machine/cpu.h"
+#include "host/headless_host.h"
+#include "host/host_internal.h"
+#include "host/terminal_display.h"
+#ifdef __EMSCRIPTEN__
+#include "host/web_host.h"
+#endif
+#include "machine/keyboard_controller.h"
+#include "machine/machine.h"
+#include "machine/scanout.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A key event from the window or terminal waits at least this long (host
+// time) after the previous one when no frame has been presented in between.
+constexpr double min_event_gap = 1.0 / 35.0;
+
+// A wait point on an interactive host (a loop waiting for time or a key)
+// sleeps this long rather than spinning.
+constexpr double wait_nap = 0.001;
+
+struct HostState {
+    bool opened = false;
+    bool hook_added = false;
+    HostKind kind = HostKind::headless;
+    Clock::time_point start;
+    std::deque<std::vector<uint8_t>> events;
+    bool frame_since_delivery = true;
+    double last_delivery = -1.0;
+    double next_poll = 0.0;   // the window or terminal is polled once per monitor refresh
+};
+
+HostState host;
+
+#ifndef __EMSCRIPTEN__
+bool display_available() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (wayland && *wayland);
+}
+#endif
+
+void deliver_window_events() {
+    if (host.events.empty()) return;
+    double now = host_time_seconds();
+    if (!host.frame_since_delivery && now - host.last_delivery < min_event_gap) return;
+    std::vector<uint8_t> event = std::move(host.events.front());
+    host.events.pop_front();
+    host.frame_since_delivery = false;
+    host.last_delivery = now;
+    for (uint8_t byte : event) host_deliver_byte(byte);
+}
+
+// The three back ends as one table: how each opens, closes, takes input,
+// shows a picture, keeps time and serves a service point.
+struct HostBackEnd {
+    HostKind kind;
+    const char* name;                 // as ZL_HOST names it
+    bool (*open)();
+    void (*close)();
+    void (*pump)();
+    void (*show)(const uint32_t* pixels, int width, int height);
+    double (*time)();                 // null: wall-clock time since the host opened
+    void (*service)(ServicePoint where);
+};
+
+bool headless_back_end_open() {
+    headless_open();
+    return true;
+}
+
+void headless_back_end_pump() {
+    // Asked from inside an interrupt handler that waits for a further
+    // byte (the program stands still): let virtual time pass meanwhile.
+    if (!interrupts_enabled()) headless_advance_wait();
+    headless_pump();
+}
+
+void headless_back_end_service(ServicePoint where) { headless_service(static_cast<uint8_t>(where)); }
+
+#ifndef __EMSCRIPTEN__
+// Reading the window system or the terminal costs system calls, and service
+// points come thousands of times a second: once per monitor refresh.
+bool poll_due() {
+    const double now = host_time_seconds();
+    if (now < host.next_poll) return false;
+    host.next_poll = now + monitor_refresh_interval;
+    return true;
+}
+
+void window_pump() {
+    if (poll_due()) sdl_host_pump();
+    deliver_window_events();
+}
+
+void terminal_close() {
+    terminal_display_close();
+    terminal_keys_close();
+}
+
+void terminal_pump() {
+    if (poll_due()) terminal_keys_pump();
+    deliver_window_events();
+}
+
+#endif
+
+// Window and terminal: key events go over one per presented frame.
+void interactive_service(ServicePoint where) {
+    if (where == ServicePoint::frame) host.frame_since_delivery = true;
+    host_pump_events();
+    if (where == ServicePoint::wait) host_wait_until(host_time_seconds() + wait_nap);
+}
+
+#ifdef __EMSCRIPTEN__
+// The page: the canvas and the page's keys, wall-clock time from the browser.
+void web_pump() { deliver_window_events(); }
+
+void web_service(ServicePoint where) {
+    interactive_service(where);
+    web_host_service(where);
+}
+
+const HostBackEnd back_ends[] = {
+    {HostKind::headless, "headless", headless_back_end_open, nullptr, headless_back_end_pump, headless_show,
+     headless_time, headless_back_end_service},
+    {HostKind::web, "web", web_host_open, web_host_close, web_pump, web_host_show, web_host_time, web_service},
+};
+#else
+const HostBackEnd back_ends[] = {
+    {HostKind::headless, "headless", headless_back_end_open, nullptr, headless_back_end_pump, headless_show,
+     headless_time, headless_back_end_service},
+    {HostKind::window, "window", sdl_host_open, sdl_host_close, window_pump, sdl_host_show, nullptr,
+     interactive_service},
+    {HostKind::terminal, "terminal", terminal_keys_open, terminal_close, terminal_pump, terminal_display_show,
+     nullptr, interactive_service},
+};
+#endif
+
+const HostBackEnd& back_end(HostKind kind) {
+    for (const HostBackEnd& b : back_ends)
+        if (b.kind == kind) return b;
+    return back_ends[0];
+}
+
+const HostBackEnd* back_end_named(const char* name) {
+    for (const HostBackEnd& b : back_ends)
+        if (std::strcmp(b.name, name) == 0) return &b;
+    return nullptr;
+}
+
+void service_hook(ServicePoint where) {
+    if (!host.opened) return;
+    back_end(host.kind).service(where);
+}
+
+}  // namespace
+
+void host_note(const char* text) { std::fprintf(stderr, "zorbalux: %s\n", text); }
+
+void host_deliver_byte(uint8_t byte) { kbc_receive(byte); }
+
+void host_queue_key_event(const uint8_t* bytes, int count) {
+    if (count > 0) host.events.emplace_back(bytes, bytes + count);
+}
+
+HostKind host_open() {
+    if (host.opened) return host.kind;
+    host.opened = true;
+    host.start = Clock::now();
+    host.events.clear();
+    host.frame_since_delivery = true;
+    host.last_delivery = -1.0;
+    host.next_poll = 0.0;
+
+    const char* forced = std::getenv("ZL_HOST");
+    const HostBackEnd* wanted = forced && *forced ? back_end_named(forced) : nullptr;
+    if (forced && *forced && !wanted)
+        host_note("ZL_HOST must be headless, window or terminal; choosing automatically");
+    const bool want_window = wanted && wanted->kind == HostKind::window;
+    const bool want_terminal = wanted && wanted->kind == HostKind::terminal;
+
+    // Automatically: a window where there is a display, else the terminal,
+    // else headless.
+    host.kind = HostKind::headless;
+#ifdef __EMSCRIPTEN__
+    // In the page: the canvas, unless headless is asked for (the deterministic mode).
+    if (!(wanted && wanted->kind == HostKind::headless) && back_end(HostKind::web).open()) host.kind = HostKind::web;
+    (void)want_window;
+    (void)want_terminal;
+#else
+    if (!(wanted && wanted->kind == HostKind::headless)) {
+        bool try_window = want_window || (!want_terminal && display_available());
+        if (try_window && back_end(HostKind::window).open()) {
+            host.kind = HostKind::window;
+        } else {
+            if (want_window) host_note("no window could be opened; using the terminal");
+            if (back_end(HostKind::terminal).open()) host.kind = HostKind::terminal;
+            else if (want_terminal || want_window) host_note("no terminal either; running headless");
+        }
+    }
+#endif
+    if (host.kind == HostKind::headless) back_end(HostKind::headless).open();
+    if (!host.hook_added) {
+        // The machine is on before the host's hook is added, so the keyboard
+        // controller's hook runs before ours: a byte that becomes due at a
+        // service point is handed over at the next one.
+        machine_power_on();
+        add_service_hook(service_hook);
+        host.hook_added = true;
+    }
+    return host.kind;
+}
+
+HostKind host_kind() { return host_open(); }
+
+void host_close() {
+    if (!host.opened) return;
+    if (void (*close)() = back_end(host.kind).close) close();
+    host.events.clear();
+    host.opened = false;
+}
+
+double host_time_seconds() {
+    host_open();
+    if (double (*time)() = back_end(host.kind).time) return time();
+    return std::chrono::duration<double>(Clock::now() - host.start).count();
+}
+
+void host_wait_until(double seconds) {
+    host_open();
+    if (host.kind == HostKind::headless) return;
+#ifdef __EMSCRIPTEN__
+    web_host_wait_until(seconds);   // the browser's turn meanwhile
+    return;
+#endif
+    const auto until = host.start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    std::this_thread::sleep_until(until);
+}
+
+void host_pump_events() {
+    host_open();
+    back_end(host.kind).pump();
+}
+
+void host_show(const uint32_t* pixels, int width, int height) {
+    host_open();
+    if (!pixels || width <= 0 || height <= 0) return;
+    back_end(host.kind).show(pixels, width, height);
+}
