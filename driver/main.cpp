@@ -10,6 +10,8 @@
 #include "driver/intro.h"
 #include "driver/intro_load.h"
 #include "driver/intro_options.h"
+#include "host/host.h"
+#include "host/screenshot.h"
 #include "machine/console.h"
 #include "machine/data_search.h"
 #include "machine/machine.h"
@@ -24,6 +26,7 @@ void find_data(int argc, char** argv) {
     const std::vector<std::string> names = {intro_module_name, intro_archive_name};
     const std::vector<DataPlace> places = data_places("zorbalux", ZL_INSTALLED_DATA_DIR);
     const int found = data_enter_first_holding(places, names);
+    if (found > 0) screenshot_set_directory(places[0].directory);   // where the program was started
     // Not found: the show reports the missing file itself, after the command
     // line (a bad one prints the help block and looks for nothing).
     if (found < 0 && intro_read_options(argc, argv).good)
@@ -35,6 +38,7 @@ void find_data(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     console_init();
+    host_open();
     machine_power_on();
     find_data(argc, argv);
     return intro_main(argc, argv);

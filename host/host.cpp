@@ -3,12 +3,9 @@
 #include "host/host.h"
 
 #include <chrono>
-#include <cstdio>
 #include <thread>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
-#include <vector>
 
 #include "machine/cpu.h"
 #include "host/headless_host.h"
@@ -17,17 +14,12 @@
 #ifdef __EMSCRIPTEN__
 #include "host/web_host.h"
 #endif
-#include "machine/keyboard_controller.h"
-#include "machine/machine.h"
+#include "machine/host_table.h"
 #include "machine/scanout.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// A key event from the window or terminal waits at least this long (host
-// time) after the previous one when no frame has been presented in between.
-constexpr double min_event_gap = 1.0 / 35.0;
 
 // A wait point on an interactive host (a loop waiting for time or a key)
 // sleeps this long rather than spinning.
@@ -35,12 +27,8 @@ constexpr double wait_nap = 0.001;
 
 struct HostState {
     bool opened = false;
-    bool hook_added = false;
     HostKind kind = HostKind::headless;
     Clock::time_point start;
-    std::deque<std::vector<uint8_t>> events;
-    bool frame_since_delivery = true;
-    double last_delivery = -1.0;
     double next_poll = 0.0;   // the window or terminal is polled once per monitor refresh
 };
 
@@ -54,16 +42,7 @@ bool display_available() {
 }
 #endif
 
-void deliver_window_events() {
-    if (host.events.empty()) return;
-    double now = host_time_seconds();
-    if (!host.frame_since_delivery && now - host.last_delivery < min_event_gap) return;
-    std::vector<uint8_t> event = std::move(host.events.front());
-    host.events.pop_front();
-    host.frame_since_delivery = false;
-    host.last_delivery = now;
-    for (uint8_t byte : event) host_deliver_byte(byte);
-}
+void deliver_window_events() { host_deliver_key_events(host_time_seconds()); }
 
 // The three back ends as one table: how each opens, closes, takes input,
 // shows a picture, keeps time and serves a service point.
@@ -121,7 +100,7 @@ void terminal_pump() {
 
 // Window and terminal: key events go over one per presented frame.
 void interactive_service(ServicePoint where) {
-    if (where == ServicePoint::frame) host.frame_since_delivery = true;
+    if (where == ServicePoint::frame) host_key_events_frame_presented();
     host_pump_events();
     if (where == ServicePoint::wait) host_wait_until(host_time_seconds() + wait_nap);
 }
@@ -168,23 +147,31 @@ void service_hook(ServicePoint where) {
     back_end(host.kind).service(where);
 }
 
-}  // namespace
+bool host_virtual_time() { return host_kind() == HostKind::headless; }
 
-void host_note(const char* text) { std::fprintf(stderr, "zorbalux: %s\n", text); }
-
-void host_deliver_byte(uint8_t byte) { kbc_receive(byte); }
-
-void host_queue_key_event(const uint8_t* bytes, int count) {
-    if (count > 0) host.events.emplace_back(bytes, bytes + count);
+// A console dialogue reads lines: the terminal host's raw key mode is left
+// for it and taken again after.
+void host_console_lines(bool on) {
+#ifndef __EMSCRIPTEN__
+    if (host_kind() != HostKind::terminal) return;
+    if (on) terminal_keys_suspend();
+    else terminal_keys_resume();
+#else
+    (void)on;
+#endif
 }
+
+// What the machine calls: every entry opens the host first if it is closed.
+const MachineHost machine_table = {host_time_seconds, host_wait_until, host_pump_events, host_show,
+                                   service_hook,      host_virtual_time, host_console_lines};
+
+}  // namespace
 
 HostKind host_open() {
     if (host.opened) return host.kind;
     host.opened = true;
     host.start = Clock::now();
-    host.events.clear();
-    host.frame_since_delivery = true;
-    host.last_delivery = -1.0;
+    host_key_events_clear();
     host.next_poll = 0.0;
 
     const char* forced = std::getenv("ZL_HOST");
@@ -215,14 +202,7 @@ HostKind host_open() {
     }
 #endif
     if (host.kind == HostKind::headless) back_end(HostKind::headless).open();
-    if (!host.hook_added) {
-        // The machine is on before the host's hook is added, so the keyboard
-        // controller's hook runs before ours: a byte that becomes due at a
-        // service point is handed over at the next one.
-        machine_power_on();
-        add_service_hook(service_hook);
-        host.hook_added = true;
-    }
+    machine_set_host(machine_table);
     return host.kind;
 }
 
@@ -231,7 +211,7 @@ HostKind host_kind() { return host_open(); }
 void host_close() {
     if (!host.opened) return;
     if (void (*close)() = back_end(host.kind).close) close();
-    host.events.clear();
+    host_key_events_clear();
     host.opened = false;
 }
 

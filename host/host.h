@@ -1,6 +1,8 @@
 // The host the stand-in PC runs on: a window (SDL), a terminal, headless
 // with virtual time, or (in the web build) the page's canvas. Chosen
-// automatically at first use.
+// automatically at first use (ZL_HOST forces one). Opening fills in the
+// machine's host table (machine/host_table.h), so the program that runs the
+// show opens its host before it switches the machine on.
 #pragma once
 #include <cstdint>
 

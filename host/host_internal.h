@@ -1,4 +1,5 @@
-// Shared between the host front (host.cpp) and its three back ends.
+// Shared between the host front (host.cpp) and its back ends: the key events
+// and notes they hand over (host_input.cpp), and the back ends themselves.
 #pragma once
 #include <cstdint>
 
@@ -9,9 +10,14 @@ void host_note(const char* text);
 void host_deliver_byte(uint8_t byte);
 
 // Queues one key event (a make or break code with its prefixes) from the
-// window or the terminal. Events are handed over one per presented frame so
-// that a program polling the last byte once a frame sees every one of them.
+// window, the terminal or the page. Events are handed over one per presented
+// frame so that a program polling the last byte once a frame sees every one.
 void host_queue_key_event(const uint8_t* bytes, int count);
+// Hands the oldest queued event over when due at host time now; a frame
+// presented (the front marks it) lets the next one go at once.
+void host_deliver_key_events(double now);
+void host_key_events_frame_presented();
+void host_key_events_clear();
 
 // Window back end (sdl_host.cpp).
 bool sdl_host_open();

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "host/screenshot.h"
 
 namespace fs = std::filesystem;
 
@@ -65,6 +64,5 @@ int data_enter_first_holding(const std::vector<DataPlace>& places, const std::ve
     const int found = data_place_holding(places, names);
     if (found <= 0) return found;
     if (::chdir(places[static_cast<size_t>(found)].directory.c_str()) != 0) return -1;
-    screenshot_set_directory(places[0].directory);
     return found;
 }

@@ -19,8 +19,8 @@ std::vector<DataPlace> data_places(const std::string& share_name, const std::str
 int data_place_holding(const std::vector<DataPlace>& places, const std::vector<std::string>& names);
 
 // The first place that holds every one of names, entered when it is not the
-// current directory, so the program opens them by their plain names;
-// screenshots still go where the program was started. -1 when no place holds
+// current directory, so the program opens them by their plain names (the
+// caller keeps its screenshots where it was started). -1 when no place holds
 // them all (or the place cannot be entered).
 int data_enter_first_holding(const std::vector<DataPlace>& places, const std::vector<std::string>& names);
 

@@ -5,9 +5,15 @@
 #include "machine/keyboard_controller.h"
 
 #include "machine/cpu.h"
-#include "host/host.h"
+#include "machine/host_table.h"
 
-KbcPump kbc_pump = host_pump_events;
+namespace {
+
+void host_pump() { machine_host().pump_events(); }
+
+}  // namespace
+
+KbcPump kbc_pump = host_pump;
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "machine/cpu.h"
 #include "machine/dpmi.h"
 #include "machine/hercules.h"
+#include "machine/host_table.h"
 #include "machine/keyboard_controller.h"
 #include "machine/memory.h"
 #include "machine/pic.h"
@@ -15,6 +16,8 @@
 namespace {
 
 bool powered_on = false;
+
+void host_service(ServicePoint where) { machine_host().service(where); }
 
 }  // namespace
 
@@ -39,6 +42,9 @@ void machine_power_on() {
     pic_attach();
     pit_attach();
     kbc_attach();
+    // The host's part of a service point comes after every device's: a
+    // byte that becomes due at a service point is handed over at the next.
+    add_service_hook(host_service);
     machine_reset();
 }
 

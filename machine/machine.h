@@ -3,9 +3,10 @@
 
 // Attaches every device once, in a fixed order (the VGA, the Hercules card
 // and the monitor; the interrupt controller, the interval timer and the
-// keyboard controller, whose service hooks therefore run before any host's),
-// then puts the machine in its power-on state. Later calls do nothing: the
-// program calls it first thing, test programs before their first test.
+// keyboard controller; then the host's part, from the table the host fills
+// in, machine/host_table.h), then puts the machine in its power-on state.
+// Later calls do nothing: the program that runs the show opens its host and
+// then calls it, test programs before their first test.
 void machine_power_on();
 
 // Power-on state without re-attaching: BIOS handlers on vectors 8 and 9 with

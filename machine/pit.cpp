@@ -6,9 +6,15 @@
 #include <cmath>
 
 #include "machine/cpu.h"
-#include "host/host.h"
+#include "machine/host_table.h"
 
-PitClock pit_clock = host_time_seconds;
+namespace {
+
+double host_clock() { return machine_host().time_seconds(); }
+
+}  // namespace
+
+PitClock pit_clock = host_clock;
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "machine/cpu.h"
 #include "machine/hercules.h"
-#include "host/host.h"
+#include "machine/host_table.h"
 #include "machine/memory.h"
 #include "machine/text_screen.h"
 #include "machine/vesa.h"
@@ -143,12 +143,12 @@ void scan_hercules(ScanoutPicture& p) {
 }
 
 void monitor_hook(ServicePoint where) {
-    double now = host_time_seconds();
+    double now = machine_host().time_seconds();
     // A presented frame waits (on the interactive hosts, sleeping) for the
     // next refresh, which shows it: at most one pass of the program per refresh.
     if (where == ServicePoint::frame && now < next_refresh) {
-        host_wait_until(next_refresh);
-        now = host_time_seconds();
+        machine_host().wait_until(next_refresh);
+        now = machine_host().time_seconds();
     }
     if (now < next_refresh) return;
     next_refresh = now + monitor_refresh_interval;
@@ -186,7 +186,7 @@ void monitor_attach() {
 
 void monitor_refresh() {
     scanout_picture(monitor_picture);
-    host_show(monitor_picture.pixels.data(), monitor_picture.width, monitor_picture.height);
+    machine_host().show(monitor_picture.pixels.data(), monitor_picture.width, monitor_picture.height);
     ++refresh_count;
 }
 

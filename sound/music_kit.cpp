@@ -23,8 +23,7 @@
 #include <unistd.h>
 
 #include "sound/audio_quiet.h"
-#include "host/host.h"
-#include "host/host_internal.h"
+#include "machine/host_table.h"
 #include "sound/music_kit_alsa.h"
 #include "sound/music_kit_pulse.h"
 
@@ -94,7 +93,7 @@ Kit kit;
 bool epoch_set = false;
 double epoch = 0.0;
 
-double now_seconds() { return host_time_seconds(); }
+double now_seconds() { return machine_host().time_seconds(); }
 
 void set_epoch() {
     if (!epoch_set) {
@@ -328,10 +327,9 @@ bool music_kit_init(const MusicKitSetup* given) {
     if (kit.initialised) music_kit_shutdown();
     if (setup.interactive) {
         // The dialogue needs a line-reading terminal, not the raw key mode.
-        bool raw_keys = host_kind() == HostKind::terminal;
-        if (raw_keys) terminal_keys_suspend();
+        machine_host().console_lines(true);
         music_kit_dialogue(stdin, stdout, isatty(fileno(stdin)) != 0, &setup);
-        if (raw_keys) terminal_keys_resume();
+        machine_host().console_lines(false);
     }
 
     kit.device = 0;

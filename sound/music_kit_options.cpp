@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/host.h"
+#include "machine/host_table.h"
 #include "sound/music_kit.h"
 
 MusicKitSetup music_kit_preset = {0, KitOutput::automatic, "", 44100, 1024, 0};
@@ -36,5 +36,5 @@ void music_kit_defaults(MusicKitSetup* setup) {
 
 KitOutput music_kit_output_for(KitOutput asked) {
     if (asked != KitOutput::automatic) return asked;
-    return host_kind() == HostKind::headless ? KitOutput::silent : KitOutput::device;
+    return machine_host().virtual_time() ? KitOutput::silent : KitOutput::device;
 }

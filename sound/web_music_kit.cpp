@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "host/host.h"
+#include "machine/host_table.h"
 #include "sound/music_kit.h"
 
 // No console dialogue in the page, and no user offset (the kit leaves it
@@ -64,7 +64,7 @@ double epoch = 0.0;
 
 void set_epoch() {
     if (!epoch_set) {
-        epoch = host_time_seconds();
+        epoch = machine_host().time_seconds();
         epoch_set = true;
     }
 }
@@ -74,7 +74,7 @@ bool heard_on_worklet() { return kit.output == KitOutput::device; }
 // Brings the silent stream up to host time.
 void catch_up() {
     if (!kit.playing || heard_on_worklet()) return;
-    double elapsed = host_time_seconds() - kit.play_started;
+    double elapsed = machine_host().time_seconds() - kit.play_started;
     int64_t target = elapsed <= 0.0 ? 0 : static_cast<int64_t>(std::floor(elapsed * kit.rate));
     while (kit.mixed < target) {
         int n = static_cast<int>(std::min<int64_t>(target - kit.mixed, chunk_frames));
@@ -159,7 +159,7 @@ void music_kit_play() {
     if (!kit.initialised || !kit.uploaded || kit.playing) return;
     kit.playing = true;
     kit.mixed = 0;
-    kit.play_started = host_time_seconds();
+    kit.play_started = machine_host().time_seconds();
     web_music_restart();
     if (heard_on_worklet()) web_music_play();
 }
@@ -179,7 +179,7 @@ bool music_kit_playing() { return kit.playing; }
 
 uint32_t music_kit_timer() {
     set_epoch();
-    double units = std::floor((host_time_seconds() - epoch) * 65536.0);
+    double units = std::floor((machine_host().time_seconds() - epoch) * 65536.0);
     return static_cast<uint32_t>(static_cast<uint64_t>(std::max(0.0, units)));
 }
 

@@ -7,6 +7,7 @@
 
 #include "driver/intro.h"
 #include "framework/cpu_features.h"
+#include "host/host.h"
 #include "machine/console.h"
 #include "machine/machine.h"
 #include "web/web_capture.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
     page_simd_level(simd_level_name(simd_level()));
     if (argc > 1 && std::strcmp(argv[1], "--capture") == 0) return web_capture_main(argc - 1, argv + 1);
     console_init();
+    host_open();
     machine_power_on();
     const int status = intro_main(argc, argv);
     page_ended(status);
