@@ -1,0 +1,74 @@
+// The music kit's state, shared by its files: the set-up, the module, the
+// stream and its stamps, the output in use and its timeline. The output fills
+// from its own thread, so everything but the set-up is touched under lock.
+#pragma once
+#include <libopenmpt/libopenmpt.h>
+
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "sound/heard_position.h"
+#include "sound/music_kit.h"
+
+struct KitOutputEntry;
+
+using KitClock = std::chrono::steady_clock;
+
+constexpr int kit_chunk_frames = 64;        // stamp granularity: about 1.5 ms at 44.1 kHz
+constexpr size_t kit_ring_size = 16384;     // stamps kept: several seconds of stream
+
+struct Kit {
+    std::mutex lock;
+    bool initialised = false;
+    KitOutput output = KitOutput::silent;
+    int32_t rate = 44100;
+    const KitOutputEntry* out = nullptr;  // the output open, or none
+    bool sdl_audio = false;             // we initialised SDL's audio subsystem
+    uint32_t device = 0;                // the SDL audio device
+    std::string device_name;
+    int32_t device_buffer = 0;
+    int64_t offset_frames = 0;          // the user's extra delay of the sound
+
+    openmpt_module* module = nullptr;
+    bool uploaded = false;
+    bool playing = false;
+
+    // The stream: frames mixed since play, and their stamps.
+    int64_t mixed = 0;
+    StampRing ring = StampRing(kit_ring_size);
+    std::vector<float> scratch = std::vector<float>(kit_chunk_frames * 2);
+
+    // Device output: frames handed to the device since it opened, when the
+    // last ones were, and where the stream began (the frame after play).
+    int64_t delivered = 0;
+    KitClock::time_point delivered_at;
+    int64_t stream_base = 0;
+    int64_t newest_heard = -1;          // the heard frame never steps back within a play
+
+    // Silent and offline output: the stream follows host time from play on.
+    double play_started = 0.0;
+    // Offline output: mixed frames not yet taken, and the output timeline
+    // (frames since set-up) that music_kit_render walks along.
+    std::vector<float> backlog;
+    size_t backlog_read = 0;
+    int64_t backlog_first = 0;          // stream frame of backlog[backlog_read]
+    double init_time = 0.0;
+    int64_t out_pos = 0;
+    int64_t play_start_out = -1;        // output frame where the stream starts
+    int64_t stop_out = -1;              // output frame where it stopped
+
+    uint32_t held_order = 0;            // what is reported while not playing
+    uint32_t held_row = 0;
+
+    // The timer: host time since the kit was first set up.
+    bool epoch_set = false;
+    double epoch = 0.0;
+};
+
+extern Kit kit;
+
+// Host time, seconds.
+double kit_now();
