@@ -90,3 +90,5 @@ ImageRecord* image_bind(uint8_t* block, size_t member_size) {
 }
 
 void image_release(const uint8_t* block) { bound_images.erase(block); }
+
+void image_release_all() { bound_images.clear(); }

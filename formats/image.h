@@ -36,3 +36,6 @@ ImageRecord* image_bind(uint8_t* block, size_t member_size);
 // Forgets the record of a block that is about to be released, so that a later
 // block at the same address starts afresh. Records of live blocks stay valid.
 void image_release(const uint8_t* block);
+// Forgets every binding (between two runs of the program in one process,
+// whose blocks may come back at the same addresses).
+void image_release_all();

@@ -9,7 +9,7 @@
 #include "framework/keyboard.h"
 #include "framework/timer.h"
 
-FrameworkConfig framework_config = {
+const FrameworkConfig framework_config_defaults = {
     1,                  // keyboard_mode: keyboard_handler_pause
     1,                  // use_timer
     1,                  // verbose
@@ -23,6 +23,7 @@ FrameworkConfig framework_config = {
     " Vesa 2.0 interface not found. Please select another video mode or install a\n"
     " VBE 2.0 core such as UniVBE or S3VBE\n",
 };
+FrameworkConfig framework_config = framework_config_defaults;
 
 BlockTable block_table;
 uint8_t block_table_released = 0;

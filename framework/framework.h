@@ -26,6 +26,7 @@ struct FrameworkConfig {
 };
 
 extern FrameworkConfig framework_config;
+extern const FrameworkConfig framework_config_defaults;   // its value at program start
 
 constexpr int block_slot_count = 4096;
 
@@ -65,3 +66,8 @@ bool file_exists(const char* path);
 int32_t file_size(const char* path);
 const char* base_name(const char* path);
 
+// Every framework variable as at program start (settings, block table, key
+// and timer flags and counters, the music state and clock), blocks still held
+// freed; between two runs of the program in one process. The interrupt
+// vectors are the machine's (its reset puts the BIOS handlers back).
+void framework_reset();

@@ -54,4 +54,5 @@ void machine_reset() {
     pit_reset();
     kbc_reset();
     video_hardware_reset();
+    monitor_reset();
 }

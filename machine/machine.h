@@ -11,7 +11,9 @@ void machine_power_on();
 
 // Power-on state without re-attaching: BIOS handlers on vectors 8 and 9 with
 // interrupts enabled, every device's registers, memory, DPMI blocks, the
-// default VBE card, BIOS text mode 3. Test fixtures call it between tests.
+// default VBE card, BIOS text mode 3, the monitor's refresh count and grid.
+// Test fixtures call it between tests; the show's own state and the music kit
+// are reset above the machine (driver/intro_reset.h).
 void machine_reset();
 
 // The video part of each: the VGA, the Hercules card and the monitor

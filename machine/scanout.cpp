@@ -191,3 +191,9 @@ void monitor_refresh() {
 }
 
 uint32_t monitor_refresh_count() { return refresh_count; }
+
+void monitor_reset() {
+    next_refresh = 0.0;
+    refresh_count = 0;
+    monitor_picture = ScanoutPicture{};
+}

@@ -39,3 +39,5 @@ constexpr double monitor_refresh_interval = 1.0 / 70.0;
 // Scans out and shows the picture now; returns how many refreshes were shown.
 void monitor_refresh();
 uint32_t monitor_refresh_count();
+// The monitor at power-on: no refresh shown yet, the next one due at once.
+void monitor_reset();

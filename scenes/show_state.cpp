@@ -1,5 +1,7 @@
 #include "scenes/show_state.h"
 
+#include <cstring>
+
 uint8_t invert_colours = 0;
 
 FrameBuffer work_frame = nullptr;
@@ -28,3 +30,18 @@ struct IntroArchiveOwner {
 };
 ArchiveHandle intro_archive;
 static IntroArchiveOwner intro_archive_owner;
+
+void show_state_reset() {
+    invert_colours = 0;
+    work_frame = still_frame = nullptr;
+    grid_map_a = grid_map_b = nullptr;
+    mago5_image = logo5_image = misojos3_image = nullptr;
+    for (ImageRecord*& image : iwant_images) image = nullptr;
+    for (ImageRecord*& image : what_images) image = nullptr;
+    delfin1_image = delfin2_image = nullptr;
+    novela_font = font22_font = nullptr;
+    palette_member = nullptr;
+    std::memset(sine_table, 0, sizeof sine_table);
+    std::memset(cue_flags, 0, sizeof cue_flags);
+    list_clear(&intro_archive);
+}

@@ -34,3 +34,8 @@ constexpr int cue_flag_count = 256;
 extern uint8_t cue_flags[cue_flag_count];
 
 extern ArchiveHandle intro_archive;
+
+// All of the above as at program start: the switch off, no frame, picture,
+// font or palette loaded (their blocks are the framework's), the tables
+// clear, the archive's directory released.
+void show_state_reset();

@@ -130,6 +130,28 @@ void music_kit_shutdown() {
     kit.initialised = false;
 }
 
+void music_kit_reset() {
+    music_kit_shutdown();
+    std::lock_guard<std::mutex> guard(kit.lock);
+    kit.output = KitOutput::silent;
+    kit.rate = 44100;
+    kit.device_buffer = 0;
+    kit.offset_frames = 0;
+    kit_reset_stream();
+    kit.delivered = 0;
+    kit.delivered_at = KitClock::time_point{};
+    kit.stream_base = 0;
+    kit.newest_heard = -1;
+    kit.play_started = 0.0;
+    kit.init_time = 0.0;
+    kit.out_pos = 0;
+    kit.play_start_out = -1;
+    kit.stop_out = -1;
+    kit.held_order = kit.held_row = 0;
+    kit.epoch_set = false;
+    kit.epoch = 0.0;
+}
+
 bool music_kit_ready() { return kit.initialised; }
 
 bool music_kit_load(const void* data, size_t size) {

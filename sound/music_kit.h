@@ -52,6 +52,9 @@ bool music_kit_dialogue(FILE* in, FILE* out, bool in_is_terminal, MusicKitSetup*
 // output cannot be opened.
 bool music_kit_init(const MusicKitSetup* setup);
 void music_kit_shutdown();
+// Power-on: shut down, the timer's start forgotten (the next set-up starts
+// it again), nothing held. The preset stays: it is the tool's choice.
+void music_kit_reset();
 bool music_kit_ready();
 
 // Loads an XM module from bytes (copied). False for anything that is not an

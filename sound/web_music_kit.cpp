@@ -131,6 +131,13 @@ void music_kit_shutdown() {
     kit.initialised = false;
 }
 
+void music_kit_reset() {
+    music_kit_shutdown();
+    kit = WebKit{};
+    epoch_set = false;
+    epoch = 0.0;
+}
+
 bool music_kit_ready() { return kit.initialised; }
 
 bool music_kit_load(const void* data, size_t size) {

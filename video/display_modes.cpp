@@ -127,3 +127,9 @@ void restore_display() {
     text_mode_80x28();
     video.display_active = 0;
 }
+
+void video_reset() {
+    video = VideoState{};
+    mapped_frame_buffer = nullptr;
+    vbe_reset();
+}

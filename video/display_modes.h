@@ -23,6 +23,10 @@ struct VideoState {
 
 extern VideoState video;
 
+// The video layer as at program start: the video state, the frame buffer
+// mapped and the VBE access (its calls' registers, blocks and copies).
+void video_reset();
+
 struct DisplayMode {
     uint8_t number;              // as -m# gives it
     uint8_t offered;             // 1: the intro's command line offers it; 0: the capture tool only

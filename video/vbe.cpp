@@ -214,3 +214,14 @@ uint16_t vbe_far_mode_at(uint32_t far_pointer, uint32_t i) {
     if (!p || available < 2 || i > (available - 2) / 2) return 0xFFFF;
     return read_le16(p + 2 * i);
 }
+
+void vbe_reset() {
+    RealModeCall = RealModeRegisters{};
+    vbe_pm_entries = VbePmEntries{};
+    std::memset(controller_copy, 0, sizeof controller_copy);
+    std::memset(mode_copy, 0, sizeof mode_copy);
+    last_mode = 0;
+    block = ConventionalBlock{};
+    controller_block_flat = 0;
+    controller_block_known = false;
+}

@@ -37,6 +37,9 @@ struct VbePmEntries {
 };
 extern VbePmEntries vbe_pm_entries;
 
+// The VBE access as at program start: no call made, no block borrowed.
+void vbe_reset();
+
 // The 512-byte controller information (asked for as "VBE2"), or null.
 const uint8_t* vbe_controller_info();
 // The 256-byte information of a mode, or null.

@@ -33,6 +33,7 @@ const int64_t refresh_rate = std::lround(1.0 / monitor_refresh_interval);
 
 struct Capture {
     bool running = false;
+    bool hook_added = false;   // once per process: a second capture reuses it
     CaptureSettings settings;
     CaptureSinks sinks;
     int64_t next_frame = 0;   // output frames taken
@@ -167,7 +168,8 @@ CaptureResult capture_run(const CaptureSettings& settings, const CaptureSinks& s
     music_kit_preset.interactive = 0;
     music_kit_preset.output = KitOutput::offline;
     music_kit_preset.mixing_rate = settings.mixing_rate;
-    add_service_hook(capture_hook);   // after the host's hook: sees the time it moved to
+    if (!capture.hook_added) add_service_hook(capture_hook);   // after the host's hook: sees the time it moved to
+    capture.hook_added = true;
 
     // The intro's own modes go through its command line; the others through
     // capture_before_display, on top of the default.

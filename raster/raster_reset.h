@@ -1,0 +1,5 @@
+// The raster layer's state (the screen geometry, the palette's colour
+// tables) as at program start.
+#pragma once
+
+void raster_reset();
