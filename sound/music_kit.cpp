@@ -24,10 +24,6 @@
 #include "sound/kit_outputs.h"
 #include "sound/kit_state.h"
 
-Kit kit;
-
-double kit_now() { return machine_host().time_seconds(); }
-
 namespace {
 
 void set_epoch() {
