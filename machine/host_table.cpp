@@ -17,4 +17,3 @@ MachineHost current = no_host;
 
 void machine_set_host(const MachineHost& host) { current = host; }
 const MachineHost& machine_host() { return current; }
-const MachineHost& machine_no_host() { return no_host; }

@@ -19,5 +19,3 @@ struct MachineHost {
 // The table in use (a copy of the one given).
 void machine_set_host(const MachineHost& host);
 const MachineHost& machine_host();
-// The table of no host, as before the first machine_set_host.
-const MachineHost& machine_no_host();
