@@ -10,6 +10,7 @@
 #include "raster/palette.h"
 #include "raster/pixels.h"
 #include "scenes/captions.h"
+#include "scenes/show_words.h"
 #include "scenes/noise.h"
 #include "scenes/random.h"
 #include "scenes/scene1.h"
@@ -81,7 +82,7 @@ void order4_caption() {
     const int d = jitter_index(music_row);
     draw_text(font22_font, align_centre, work_frame, geometry.centre_x + jitter_x[d],
               geometry.centre_y + jitter_y[d], geometry.width, geometry.height, blit16_add, "%s",
-              caption_table[c]);
+              show_captions[c]);
 }
 
 void order5_logo() {
