@@ -4,11 +4,10 @@
 
 #include "scenes/show_members.h"
 #include "scenes/show_words.h"
-#include "tools/lib/dif_write.h"
 #include "tools/lib/font_recipe.h"
 #include "tools/lib/output_file.h"
 #include "tools/lib/palette_file.h"
-#include "tools/lib/picture_recipe.h"
+#include "tools/forge/picture_members.h"
 #include "tools/forge/words_check.h"
 
 namespace {
@@ -41,13 +40,7 @@ bool build_content_members(const std::string& content_dir, std::vector<ContentMe
     for (const std::string& name : content_member_names()) {
         ContentMember member{name, {}};
         if (ends_with(name, ".dif")) {
-            const std::string source = content_dir + "/pictures/" + stem(name) + ".recipe";
-            Picture picture;
-            if (!load_picture_recipe(source, &picture, error)) return false;
-            const std::vector<uint16_t> pixels = picture_565(picture);
-            if (!dif_encode(pixels.data(), uint32_t(picture.canvas.width),
-                            uint32_t(picture.canvas.height), &member.bytes, error))
-                return false;
+            if (!build_picture_member(content_dir, name, &member.bytes, error)) return false;
         } else if (name == words_member_name) {
             // Optional: without a words file the show keeps its built-in words.
             const std::string source = content_dir + "/" + name;
