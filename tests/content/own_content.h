@@ -3,6 +3,7 @@
 // run with their output kept.
 #pragma once
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,35 @@ inline size_t entries_in(const fs::path& dir) {
     size_t n = 0;
     for (const auto& e : fs::directory_iterator(dir)) ++n, (void)e;
     return n;
+}
+
+}  // namespace content_test
+
+#include "formats/archive.h"
+#include "framework/framework.h"
+
+namespace content_test {
+
+// One member of an archive, unpacked; empty when it is not there.
+inline std::vector<uint8_t> archive_member(const fs::path& archive, const std::string& name) {
+    std::vector<uint8_t> bytes;
+    ArchiveHandle handle;
+    const std::string path = archive.string();
+    if (archive_open_or_create(path.c_str(), &handle, 0, 0) != nullptr) return bytes;
+    for (RecordNode* node = handle.head; node != nullptr; node = node->next) {
+        const auto* entry = static_cast<const ArchiveEntry*>(node->data);
+        if (name != entry->name) continue;
+        const uint32_t size = entry->unpacked_size;
+        std::vector<char> writable(name.begin(), name.end());
+        writable.push_back(0);
+        if (void* block = archive_load(path.c_str(), &handle, writable.data(), 0, 0)) {
+            bytes.assign(static_cast<const uint8_t*>(block), static_cast<const uint8_t*>(block) + size);
+            block_free(block);
+        }
+        break;
+    }
+    archive_close(&handle);
+    return bytes;
 }
 
 }  // namespace content_test
