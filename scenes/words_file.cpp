@@ -1,5 +1,6 @@
 #include "scenes/words_file.h"
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
