@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "formats/image.h"
 #include "tools/forge/archive_stage.h"
 #include "tools/forge/contact_sheet.h"
 #include "tools/forge/content_members.h"
@@ -66,10 +67,13 @@ bool is_present(const std::string& path) {
 
 void warn(const std::string& message) { std::fprintf(stderr, "%s: warning: %s\n", tool, message.c_str()); }
 
+// The conjurer's height, from the header of its picture.
 int32_t mago_rows(const std::vector<ContentMember>& members) {
     for (const ContentMember& m : members)
-        if (m.name == "mago5.dif" && m.bytes.size() >= 33)
-            return int32_t(m.bytes[29] | m.bytes[30] << 8 | m.bytes[31] << 16 | uint32_t(m.bytes[32]) << 24);
+        if (m.name == "mago5.dif" && m.bytes.size() >= image_fields_end) {
+            const uint8_t* h = &m.bytes[image_height_at];
+            return int32_t(h[0] | h[1] << 8 | h[2] << 16 | uint32_t(h[3]) << 24);
+        }
     return 0;
 }
 

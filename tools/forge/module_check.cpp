@@ -1,5 +1,6 @@
 #include "tools/forge/module_check.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "scenes/captions.h"
@@ -99,13 +100,6 @@ void check_lyric(const std::vector<OrderTime>& orders, std::vector<std::string>*
 }
 
 }  // namespace
-
-const char* scene_of_order(size_t order) {
-    if (order <= 5) return "opening";
-    if (order <= 8) return "second";
-    if (order <= 11) return "third";
-    return "fourth";
-}
 
 std::vector<std::string> module_misses(const std::vector<OrderTime>& orders, int32_t mago_height) {
     std::vector<std::string> misses;

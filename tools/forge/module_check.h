@@ -11,8 +11,5 @@
 
 #include "tools/lib/show_timing.h"
 
-// The scene that plays an order: opening, second, third or fourth.
-const char* scene_of_order(size_t order);
-
 // mago_height: the rows of the conjurer's picture (mago5.dif).
 std::vector<std::string> module_misses(const std::vector<OrderTime>& orders, int32_t mago_height);
