@@ -97,7 +97,8 @@ bool words_parse(const char* text, size_t size, ShowWords* words, WordsLines* li
         fault->what = what;
         return false;
     };
-    size_t at = 0;
+    // A byte-order mark, as some editors write at the start, is no text.
+    size_t at = size >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
     for (int number = 1; at < size; ++number) {
         const char* end = static_cast<const char*>(std::memchr(text + at, '\n', size - at));
         const size_t stop = end ? static_cast<size_t>(end - text) : size;

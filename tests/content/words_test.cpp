@@ -30,6 +30,12 @@ TEST(Words, TheDefaultFileGivesTheBuiltInTables) {
     EXPECT_STREQ(words.farewell, builtin_farewell);
     EXPECT_GT(lines.caption[0], 0);
     EXPECT_GT(lines.lyric[41], lines.lyric[40]);
+    // The same with Windows line ends and a byte-order mark.
+    std::string windows = "\xEF\xBB\xBF";
+    for (uint8_t b : bytes) windows += b == '\n' ? std::string("\r\n") : std::string(1, char(b));
+    static ShowWords again;
+    ASSERT_TRUE(words_parse(windows.data(), windows.size(), &again, &lines, &fault)) << fault.line << ": " << fault.what;
+    EXPECT_EQ(std::memcmp(&again, &words, sizeof words), 0);
 }
 
 // The default file with one line changed, and the fault it must give.
