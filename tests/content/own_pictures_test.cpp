@@ -49,6 +49,18 @@ TEST(OwnPictures, APngBecomesItsMemberAsDifconvConvertsIt) {
                   (root / "logo5.dif").string()),
               0);
     EXPECT_TRUE(archive_member(root / "out" / "zorbalux.rpk", "logo5.dif") == read_bytes(root / "logo5.dif"));
+    // A picture under a name the show does not load is left out with a
+    // warning, an error with --strict.
+    fs::copy(content / "pictures" / "logo5.png", content / "pictures" / "logo.png");
+    const ToolRun misspelt = forge(content, root / "out");
+    EXPECT_EQ(misspelt.status, 0);
+    EXPECT_NE(misspelt.out.find("forge: warning: " + (content / "pictures" / "logo.png").string() +
+                                " makes no member of the show"),
+              std::string::npos)
+        << misspelt.out;
+    fs::remove_all(root / "strict");
+    EXPECT_EQ(forge(content, root / "strict", " --strict").status, 1);
+    EXPECT_EQ(entries_in(root / "strict"), 0u);
     fs::remove_all(root);
 }
 

@@ -16,6 +16,7 @@
 #include "tools/forge/contact_sheet.h"
 #include "tools/forge/content_members.h"
 #include "tools/forge/module_check.h"
+#include "tools/forge/picture_members.h"
 #include "tools/forge/starter_kit.h"
 #include "tools/forge/timing_sheet.h"
 #include "tools/lib/output_file.h"
@@ -41,8 +42,9 @@ const char help_text[] =
     "  --sheet FILE   also write a contact sheet of every picture and font (PNG)\n"
     "  --timing FILE  also write the timing sheet: each order's length and what\n"
     "                 the scene shows then (text)\n"
-    "  --strict       a warning (something of the show a viewer would miss) is an\n"
-    "                 error: nothing is written\n"
+    "  --strict       a warning (something of the show a viewer would miss, a\n"
+    "                 picture file that makes no member) is an error: nothing is\n"
+    "                 written\n"
     "  --verbose      show the packer's lines for every member\n"
     "  --new DIR      write a copy of the default content's sources into DIR (a\n"
     "                 new folder) to make an invitation of one's own from\n"
@@ -151,8 +153,12 @@ int main(int argc, char** argv) {
 
     std::vector<ContentMember> members;
     if (!build_content_members(content_dir, &members, &error)) return fail(error);
-    std::vector<uint8_t> xm;
     int warnings = 0;
+    for (const std::string& stray : stray_pictures(content_dir)) {
+        warn(stray);
+        ++warnings;
+    }
+    std::vector<uint8_t> xm;
     if (!choose_music(content_dir, members, &xm, &warnings, &error)) return fail(error);
     if (strict && warnings > 0)
         return fail(std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings") +

@@ -2,7 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "scenes/scene3.h"
+#include "scenes/show_members.h"
 #include "tools/lib/dif_write.h"
 #include "tools/lib/output_file.h"
 #include "tools/lib/picture_recipe.h"
@@ -100,4 +104,23 @@ bool build_picture_member(const std::string& content_dir, const std::string& mem
         pixels = picture_565(picture);
     }
     return dif_encode(pixels.data(), width, height, bytes, error);
+}
+
+std::vector<std::string> stray_pictures(const std::string& content_dir) {
+    std::vector<std::string> strays;
+    std::error_code ec;
+    const std::filesystem::path dir = std::filesystem::path(content_dir) / "pictures";
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        const std::string file = entry.path().filename().string();
+        const std::string extension = entry.path().extension().string();
+        const std::string member = entry.path().stem().string() + ".dif";
+        bool known = false;
+        for (int i = 0; i < show_member_count; ++i) known |= member == show_members[i].name;
+        const bool source = extension == ".recipe" || extension == ".png" || extension == ".convert";
+        if (!known || !source)
+            strays.push_back(entry.path().string() + " makes no member of the show (pictures are " +
+                             "NAME.recipe, NAME.png and NAME.convert for the pictures the show loads); left out");
+    }
+    std::sort(strays.begin(), strays.end());
+    return strays;
 }

@@ -15,3 +15,7 @@ bool build_picture_member(const std::string& content_dir, const std::string& mem
 // what its place or its shaking takes. False with a message naming the
 // member, its size and the size that fits.
 bool check_picture_size(const std::string& member, uint32_t width, uint32_t height, std::string* error);
+
+// Files in DIR/pictures that make no member (a misspelt name, say): one
+// sentence each, for warnings.
+std::vector<std::string> stray_pictures(const std::string& content_dir);
