@@ -15,6 +15,7 @@
 #include "scenes/scenes.h"
 #include "scenes/show_members.h"
 #include "scenes/show_state.h"
+#include "scenes/show_words.h"
 #include "video/display_modes.h"
 
 namespace {
@@ -50,6 +51,7 @@ void load_assets() {
         if (member.image) *member.image = load_image(member.name);
         if (member.font) *member.font = load_font(member.name);
         if (member.bytes) *member.bytes = load_member(member.name);
+        if (member.words) load_words(member.name);
         // The colour tables and the byte maps come right after the palette.
         if (member.bytes == &palette_member) {
             build_palette_tables(palette_member);
@@ -104,7 +106,7 @@ int intro_main(int argc, char** argv) {
     closing_scene();
     restore_display();
     exit_with_code(0);
-    std::printf(".See ya at Vellmar 99!\n");
+    std::printf("%s\n", show_farewell);
     std::fflush(stdout);
     return 0;
 }

@@ -8,6 +8,8 @@
 #include "raster/palette.h"
 #include "raster/pixels.h"
 #include "scenes/show_state.h"
+#include "scenes/show_words.h"
+#include "scenes/words_file.h"
 
 namespace {
 
@@ -40,6 +42,14 @@ void fail_loading(const char* message) {
 void load_error(const char* name) {
     std::printf("\nCould not load file (%s) or out of memory! That SUCKS!\n", name);
     fail_loading("Load Error!");
+}
+
+bool archive_holds(const char* name) {
+    for (const RecordNode* node = intro_archive.head; node != nullptr; node = node->next) {
+        const auto* entry = static_cast<const ArchiveEntry*>(node->data);
+        if (entry->name != nullptr && std::strcmp(entry->name, name) == 0) return true;
+    }
+    return false;
 }
 
 ImageRecord* member_image(uint8_t* member) { return image_bind(member, member_size(member)); }
@@ -92,4 +102,20 @@ FontRecord* load_font(const char* name) {
     auto* font = new FontRecord{};
     if (font_bind(font, member, member_size(member)) != 0) load_error(name);
     return font;
+}
+
+void load_words(const char* name) {
+    show_words_builtin();
+    if (!archive_holds(name)) return;
+    char lowered[256];
+    std::snprintf(lowered, sizeof lowered, "%s", name);
+    auto* member = static_cast<uint8_t*>(archive_load(intro_archive_name, &intro_archive, lowered, 0, 0));
+    if (member == nullptr) load_error(name);
+    static ShowWords words;
+    WordsLines lines;
+    WordsFault fault;
+    const bool read = words_parse(reinterpret_cast<const char*>(member), member_size(member), &words, &lines, &fault);
+    block_free(member);
+    if (!read) load_error(name);
+    show_words_use(words);
 }

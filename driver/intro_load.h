@@ -23,3 +23,9 @@ uint8_t* load_member(const char* name);
 // FontRecord; a member that does not bind ends the program like a failed load.
 ImageRecord* load_image(const char* name);
 FontRecord* load_font(const char* name);
+
+// The optional words member: when the archive holds it, its captions, lyric
+// and farewell replace the built-in ones (no progress mark: archives without
+// it show the same line); a member that does not read ends the program like
+// a failed load.
+void load_words(const char* name);

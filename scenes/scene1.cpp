@@ -16,6 +16,7 @@
 #include "scenes/scene_math.h"
 #include "scenes/scenes.h"
 #include "scenes/show_state.h"
+#include "scenes/show_words.h"
 #include "scenes/triggers.h"
 #include "video/present.h"
 
@@ -81,7 +82,7 @@ void order4_caption() {
     const int d = jitter_index(music_row);
     draw_text(font22_font, align_centre, work_frame, geometry.centre_x + jitter_x[d],
               geometry.centre_y + jitter_y[d], geometry.width, geometry.height, blit16_add, "%s",
-              caption_table[c]);
+              show_captions[c]);
 }
 
 void order5_logo() {

@@ -14,6 +14,7 @@
 #include "scenes/scene4.h"
 #include "scenes/scenes.h"
 #include "scenes/show_state.h"
+#include "scenes/show_words.h"
 #include "scenes/triggers.h"
 #include "video/present.h"
 
@@ -32,7 +33,7 @@ void append_to_line(const char* text) {
     lyric_line[used + n] = 0;
 }
 
-const char* field_of(int32_t index, int word) { return lyric_table[index].field[word]; }
+const char* field_of(int32_t index, int word) { return show_lyric[index].field[word]; }
 
 void start_line() {
     lyric_line[0] = 0;
@@ -45,7 +46,7 @@ void start_line() {
 void finish_line() {
     append_to_line(field_of(lyric_index, 3));
     ++lyric_index;
-    if (lyric_table[lyric_index].field[0][0] == lyric_end_marker) --lyric_index;
+    if (show_lyric[lyric_index].field[0][0] == lyric_end_marker) --lyric_index;
 }
 
 void time_words() {

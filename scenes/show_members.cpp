@@ -1,6 +1,7 @@
 #include "scenes/show_members.h"
 
 #include "scenes/show_state.h"
+#include "scenes/show_words.h"
 
 const ShowMember show_members[] = {
     {"mago5.dif", &mago5_image, nullptr, nullptr},
@@ -19,5 +20,6 @@ const ShowMember show_members[] = {
     {"what4.dif", &what_images[3], nullptr, nullptr},
     {"delfin1.dif", &delfin1_image, nullptr, nullptr},
     {"delfin2.dif", &delfin2_image, nullptr, nullptr},
+    {words_member_name, nullptr, nullptr, nullptr, true},
 };
 const int show_member_count = static_cast<int>(sizeof show_members / sizeof show_members[0]);

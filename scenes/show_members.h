@@ -9,10 +9,13 @@
 struct ShowMember {
     const char* name;        // archive member name, lower case
     // Exactly one is set: a picture is bound to an ImageRecord, a font to a
-    // FontRecord, anything else (the palette) is kept as its bytes.
+    // FontRecord, the palette is kept as its bytes; the words member is
+    // optional (archives made before it play with the built-in words) and is
+    // read into the show's words.
     ImageRecord** image;
     FontRecord** font;
     uint8_t** bytes;
+    bool words = false;
 };
 
 extern const ShowMember show_members[];

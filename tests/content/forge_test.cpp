@@ -11,6 +11,7 @@
 #include "formats/image.h"
 #include "framework/framework.h"
 #include "scenes/show_members.h"
+#include "scenes/show_words.h"
 #include "test_support.h"
 
 using namespace content_test;
@@ -77,7 +78,7 @@ TEST(Forge, TwoRunsGiveIdenticalBytes) {
 TEST(Forge, ArchiveHoldsEveryMemberTheShowLoadsAndEachBinds) {
     ASSERT_TRUE(forged().ok);
     auto members = load_members(forged().dir / "zorbalux.rpk");
-    EXPECT_EQ(members.size(), 16u);   // thirteen pictures, two fonts, the palette
+    EXPECT_EQ(members.size(), 17u);   // thirteen pictures, two fonts, the palette, the words
     EXPECT_EQ(members.size(), static_cast<size_t>(show_member_count));
     for (int i = 0; i < show_member_count; ++i) {
         const char* name = show_members[i].name;
@@ -95,6 +96,8 @@ TEST(Forge, ArchiveHoldsEveryMemberTheShowLoadsAndEachBinds) {
             EXPECT_GT(font_height(&font), 10) << name;
             // The captions and lyrics are upper and lower case letters and digits.
             for (const char* c = "AZaz09 !"; *c != 0; ++c) EXPECT_GT(font.widths[uint8_t(*c)], 0) << name << " " << *c;
+        } else if (n == words_member_name) {
+            EXPECT_TRUE(bytes == read_bytes(content_dir() + "/words.txt"));
         } else {
             ASSERT_EQ(bytes.size(), 768u);
             for (uint8_t level : bytes) ASSERT_LE(level, 63);

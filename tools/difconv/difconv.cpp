@@ -11,6 +11,7 @@
 #include "tools/lib/dif_write.h"
 #include "tools/lib/dither565.h"
 #include "tools/lib/output_file.h"
+#include "tools/lib/png_565.h"
 #include "tools/lib/png_io.h"
 #include "tools/lib/text_values.h"
 #include "tools/lib/tool_cli.h"
@@ -43,10 +44,8 @@ int fail(const std::string& message) { return tool_failure(tool, message); }
 }  // namespace
 
 int main(int argc, char** argv) {
-    Dither dither = Dither::diffusion;
-    int alpha_cut = 128;
-    bool have_key = false, keep_black = false;
-    uint32_t key = 0;
+    PngConversion conversion;
+    bool keep_black = false;
     std::vector<std::string> files;
     std::string png_option;   // the first option given that belongs to PNG to DIF
     for (int i = 1; i < argc; ++i) {
@@ -59,17 +58,17 @@ int main(int argc, char** argv) {
         std::string v;
         if (tool_info_option(tool, arg, help_text)) return 0;
         if (arg == "--dither") {
-            if (!value(&v) || !parse_dither(v, &dither))
+            if (!value(&v) || !parse_dither(v, &conversion.dither))
                 return tool_usage_error(tool, "--dither takes diffusion, ordered or none");
         } else if (arg == "--alpha") {
             long n = 0;
             if (!value(&v) || !parse_whole_number(v, 0, 256, &n))
                 return tool_usage_error(tool, "--alpha takes a number from 0 to 256");
-            alpha_cut = int(n);
+            conversion.alpha_cut = int(n);
         } else if (arg == "--transparent") {
-            if (!value(&v) || !parse_rgb_hex(v, &key))
+            if (!value(&v) || !parse_rgb_hex(v, &conversion.key))
                 return tool_usage_error(tool, "--transparent takes a colour RRGGBB");
-            have_key = true;
+            conversion.have_key = true;
         } else if (arg == "--keep-black") {
             keep_black = true;
             continue;
@@ -95,19 +94,7 @@ int main(int argc, char** argv) {
     if (to_dif) {
         RgbaImage png;
         if (!png_read(in, &png, &error)) return fail(error);
-        FloatImage image;
-        image.width = png.width;
-        image.height = png.height;
-        const size_t n = size_t(png.width) * png.height;
-        image.rgb.resize(n * 3);
-        image.transparent.assign(n, 0);
-        for (size_t i = 0; i < n; ++i) {
-            const uint8_t* p = &png.pixels[i * 4];
-            const uint32_t rgb = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-            if (p[3] < alpha_cut || (have_key && rgb == key)) image.transparent[i] = 1;
-            for (int c = 0; c < 3; ++c) image.rgb[i * 3 + c] = float(p[c]);
-        }
-        const std::vector<uint16_t> pixels = dither_to_565(image, dither);
+        const std::vector<uint16_t> pixels = png_to_565(png, conversion);
         std::vector<uint8_t> bytes;
         if (!dif_encode(pixels.data(), png.width, png.height, &bytes, &error)) return fail(error);
         if (!write_output_file(out, bytes, &error)) return fail(error);

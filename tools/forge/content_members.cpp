@@ -1,11 +1,14 @@
 #include "tools/forge/content_members.h"
 
+#include <sys/stat.h>
+
 #include "scenes/show_members.h"
-#include "tools/lib/dif_write.h"
+#include "scenes/show_words.h"
+#include "tools/forge/picture_members.h"
+#include "tools/forge/words_check.h"
 #include "tools/lib/font_recipe.h"
 #include "tools/lib/output_file.h"
 #include "tools/lib/palette_file.h"
-#include "tools/lib/picture_recipe.h"
 
 namespace {
 
@@ -13,6 +16,11 @@ std::string stem(const std::string& name) { return name.substr(0, name.rfind('.'
 
 bool ends_with(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+bool is_present(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
 }
 
 }  // namespace
@@ -32,13 +40,13 @@ bool build_content_members(const std::string& content_dir, std::vector<ContentMe
     for (const std::string& name : content_member_names()) {
         ContentMember member{name, {}};
         if (ends_with(name, ".dif")) {
-            const std::string source = content_dir + "/pictures/" + stem(name) + ".recipe";
-            Picture picture;
-            if (!load_picture_recipe(source, &picture, error)) return false;
-            const std::vector<uint16_t> pixels = picture_565(picture);
-            if (!dif_encode(pixels.data(), uint32_t(picture.canvas.width),
-                            uint32_t(picture.canvas.height), &member.bytes, error))
-                return false;
+            if (!build_picture_member(content_dir, name, &member.bytes, error)) return false;
+        } else if (name == words_member_name) {
+            // Optional: without a words file the show keeps its built-in words.
+            const std::string source = content_dir + "/" + name;
+            if (!is_present(source)) continue;
+            if (!read_input_file(source, &member.bytes, error)) return false;
+            if (!check_words(source, member.bytes, *members, error)) return false;
         } else if (ends_with(name, ".dfn")) {
             const std::string source = content_dir + "/fonts/" + stem(name) + ".recipe";
             if (!build_default_font(source, &member.bytes, error)) return false;

@@ -1,6 +1,7 @@
-// The members of the show's archive, each made from its source in content/:
-// thirteen pictures from picture recipes, two fonts from font recipes and the
-// palette of the static from a palette recipe.
+// The members of the show's archive, each made from its source in a content
+// folder: thirteen pictures from picture recipes or PNG files, two fonts from
+// font recipes, the palette of the static from a palette recipe and, when the
+// folder has a words file, the words (checked against the fonts).
 #pragma once
 #include <cstdint>
 #include <string>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "tools/lib/output_file.h"
@@ -134,6 +135,32 @@ void draw(State& s, std::vector<Contour> contours, bool even_odd) {
         canvas_apply(&canvas, rasterise_contours(contours, even_odd, canvas.width, canvas.height),
                      mirrored, s.blend, s.opacity);
     }
+}
+
+// Lettering must stay on its canvas: text that runs past an edge is cut off
+// in the picture without a word otherwise. Half a pixel of anti-aliasing may
+// reach over.
+bool text_on_canvas(const State& s, const std::vector<Contour>& contours, std::string* error) {
+    float left = 1e30f, right = -1e30f;
+    for (const Contour& c : contours)
+        for (const Point& p : c) {
+            const float x = place(s, p.x, p.y).x;
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+    if (left > right) return true;
+    const int width = s.picture->canvas.width;
+    char text[160];
+    if (right - left > float(width) + 1.0f) {
+        std::snprintf(text, sizeof text, "the text is %.0f pixels wide; the canvas is %d", double(right - left), width);
+        return *error = text, false;
+    }
+    if (left < -0.5f || right > float(width) + 0.5f) {
+        std::snprintf(text, sizeof text, "the text runs from x = %.0f to %.0f, past the canvas (0 to %d)",
+                      double(left), double(right), width);
+        return *error = text, false;
+    }
+    return true;
 }
 
 bool parse_path(Arguments& a, std::vector<Contour>* contours, bool* even_odd) {
@@ -397,6 +424,7 @@ bool run_command(State& s, const std::vector<Token>& tokens, std::string* error)
         t.face_path = face_file(face);
         std::vector<Contour> contours;
         if (!text_contours(t, text, &contours, error)) return false;
+        if (!text_on_canvas(s, contours, error)) return false;
         draw(s, contours, false);
         return true;
     }

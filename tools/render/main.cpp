@@ -18,6 +18,7 @@
 #include "tools/render/capture.h"
 #include "tools/render/console_capture.h"
 #include "tools/render/ffmpeg_sink.h"
+#include "tools/render/flash_meter.h"
 #include "tools/render/interrupt.h"
 #include "tools/render/output_files.h"
 #include "tools/render/output_target.h"
@@ -37,6 +38,8 @@ struct Outputs {
     bool use_video = false;
     WavWriter wav;
     bool use_wav = false;
+    FlashMeter flashes;
+    bool use_flashes = false;
 };
 
 Outputs outputs;
@@ -49,6 +52,10 @@ Outputs outputs;
 [[noreturn]] void fail_sink(void*, const std::string& message) { die(message); }
 
 bool on_frame(void*, int64_t n, ScanoutPicture& picture, std::string* error) {
+    if (outputs.use_flashes) {
+        flash_meter_add(&outputs.flashes, picture.pixels.data(), picture.width, picture.height);
+        return true;
+    }
     if (outputs.use_png) return png_frames_write(&outputs.png, n, picture, error);
     return !outputs.use_video || ffmpeg_frame(&outputs.video, picture, error);
 }
@@ -151,6 +158,8 @@ int main(int argc, char** argv) {
     outputs.use_png = !png_dir.empty();
     if (!wav_file.empty() && !wav_open(&outputs.wav, wav_target, mixing_rate, &error)) die(error);
     outputs.use_wav = !wav_file.empty();
+    outputs.use_flashes = options.check_flashes;
+    outputs.flashes.fps = options.fps;
 
     console_init();
     console_hold();
@@ -178,5 +187,14 @@ int main(int argc, char** argv) {
     if (outputs.use_png && !png_frames_finish(&outputs.png, &error)) die(error);
     if (outputs.use_video && !ffmpeg_finish(&outputs.video, &error)) die(error);
     if (outputs.use_wav && !wav_finish(&outputs.wav, &error)) die(error);
+    if (outputs.use_flashes) {
+        bool too_many = false;
+        const std::string where_from =
+            options.start_order >= 0 ? "times from the start of order " + std::to_string(options.start_order) + ", "
+                                     : std::string();
+        std::printf("zorbalux-render: %s%s", where_from.c_str(), flash_report(outputs.flashes, 0.0, &too_many).c_str());
+        if (too_many && options.strict) die("more than three flashes in one second, and --strict");
+        if (too_many) std::fprintf(stderr, "zorbalux-render: warning: more than three flashes in one second\n");
+    }
     return 0;
 }

@@ -33,6 +33,8 @@ std::string render_usage() {
         "Usage: zorbalux-render [-mN] [-r] [--fps N] [--seconds S] [--start-order N]\n"
         "                       [--data DIR] (--png DIR | --video FILE [--enlarge])\n"
         "                       [--wav FILE]\n"
+        "       zorbalux-render [-mN] [-r] [--seconds S] [--start-order N] [--data DIR]\n"
+        "                       --check-flashes [--strict]\n"
         "\n"
         "Runs the show on a virtual clock and records what the monitor and the\n"
         "speakers would have shown and played, frame by frame.\n"
@@ -64,6 +66,10 @@ std::string render_usage() {
         "  --enlarge        with --video, enlarge the Matroska picture to 4:3 as the\n"
         "                   PNG frames are (a larger file, about 3 x slower to encode)\n"
         "  --wav FILE       the sound as 16-bit stereo WAV\n"
+        "  --check-flashes  measure the show for flashes (the three-flashes rule,\n"
+        "                   general and red) at every refresh and report the worst\n"
+        "                   one-second stretches; more than three a second warns\n"
+        "  --strict         with --check-flashes, more than three a second is an error\n"
         "  --list-modes     the display modes, one \"number caption\" a line\n"
         "  --help           this text\n"
         "  --version        the version\n";
@@ -131,6 +137,10 @@ bool parse_render_options(int argc, char** argv, RenderOptions* options, std::st
                 return false;
             }
             o.display_mode = static_cast<int>(number);
+        } else if (arg == "--check-flashes") {
+            o.check_flashes = true;
+        } else if (arg == "--strict") {
+            o.strict = true;
         } else if (arg == "--enlarge") {
             o.enlarge = true;
         } else if (arg == "-r" || arg == "-R") {
@@ -175,7 +185,17 @@ bool parse_render_options(int argc, char** argv, RenderOptions* options, std::st
             return false;
         }
     }
-    if (!o.help && !o.list_modes && !o.version) {
+    if (!o.help && !o.list_modes && !o.version && o.check_flashes) {
+        if (!o.png_dir.empty() || !o.video_file.empty() || !o.wav_file.empty()) {
+            *error = "--check-flashes measures only: give no --png, --video or --wav";
+            return false;
+        }
+        o.fps = 70;   // every refresh of the monitor
+    } else if (!o.help && !o.list_modes && !o.version) {
+        if (o.strict) {
+            *error = "--strict is for --check-flashes";
+            return false;
+        }
         if (o.png_dir.empty() == o.video_file.empty()) {
             *error = o.png_dir.empty() ? "give --png DIR or --video FILE" : "give only one of --png and --video";
             return false;

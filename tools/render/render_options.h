@@ -12,6 +12,8 @@ struct RenderOptions {
     std::string png_dir;
     std::string video_file;
     std::string wav_file;
+    bool check_flashes = false;   // --check-flashes: measure the flashes, write nothing
+    bool strict = false;          // --strict: too many flashes is an error
     bool enlarge = false;       // --enlarge: lossless video at the PNG frames' 4:3 size
     bool help = false;
     bool list_modes = false;   // --list-modes

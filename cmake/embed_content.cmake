@@ -1,0 +1,23 @@
+# Writes OUT, a C++ source holding every file of the default content (the
+# folder SOURCE, its README, words file and recipes) for forge --new.
+# Run as: cmake -DSOURCE=DIR -DOUT=FILE -P embed_content.cmake
+file(GLOB_RECURSE files RELATIVE ${SOURCE} ${SOURCE}/*)
+list(SORT files)
+set(body "// Made by cmake/embed_content.cmake from content/; not edited by hand.\n")
+string(APPEND body "#include \"tools/forge/starter_kit.h\"\n\nnamespace {\n")
+set(index 0)
+set(table "")
+foreach(f ${files})
+  file(READ ${SOURCE}/${f} hex HEX)
+  string(LENGTH "${hex}" hex_length)
+  math(EXPR size "${hex_length} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(APPEND body "const unsigned char file_${index}[] = {${bytes}0};\n")
+  string(APPEND table "    {\"${f}\", file_${index}, ${size}},\n")
+  math(EXPR index "${index} + 1")
+endforeach()
+string(APPEND body "}  // namespace\n\nconst StarterFile starter_files[] = {\n${table}};\n")
+string(APPEND body "const int starter_file_count = ${index};\n")
+file(WRITE ${OUT}.new "${body}")
+file(COPY_FILE ${OUT}.new ${OUT} ONLY_IF_DIFFERENT)
+file(REMOVE ${OUT}.new)
