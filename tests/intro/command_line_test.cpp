@@ -139,6 +139,30 @@ TEST_F(StartUpWithModule, MemberThatDoesNotLoad) {
     EXPECT_EQ(r.status, 1);
 }
 
+// A 1.6 MB LZW member that declares 2 GB (which its packed size could give)
+// is refused by the declared size before its block is obtained.
+TEST_F(StartUpWithModule, MemberDeclaringMoreThanAShowMemberIsRefused) {
+    std::string archive("RondelPacker2.01\xE1\0", 18);
+    std::string header(50, '\0');
+    const auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) header[at + i] = static_cast<char>(v >> (8 * i));
+    };
+    const uint32_t packed = 1600000;
+    header.replace(0, 4, "HEAD");
+    put32(4, 10);
+    put32(12, 1);
+    put32(20, 0x80000000u);
+    put32(24, packed);
+    header[28] = 2;
+    archive += header + std::string("mago5.dif\0", 10) + std::string(1, '\0') + std::string(packed, '\0');
+    write_file(dir + "/zorbalux.rpk", archive);
+    ProcessResult r = run_process(binary, {}, dir);
+    EXPECT_EQ(r.out, hint + fe + " WaiTiNg foR thE liTTle lOaDer: ++" +
+                         "\nmago5.dif declares 2147483648 bytes; a member of the show holds at most 33554432\n" +
+                         forced_exit("Load Error!"));
+    EXPECT_EQ(r.status, 1);
+}
+
 // The palette is read as 768 bytes: a tv.pal of any other size is a load
 // error after the members before it (two frames, a picture, two fonts), with
 // and without -r, before anything reads past its end.
