@@ -79,8 +79,8 @@ const char* archive_read_salvaged(const char* path, ArchiveHandle* handle, Damag
         int64_t found = position;
         ArchiveEntry entry{};
         bool whole = false;
-        while (!whole) {
-            found = next_tag(file, found + (found == position ? 0 : 1), size);
+        for (int64_t from = position; !whole; from = found + 1) {
+            found = next_tag(file, from, size);
             if (found >= size) break;
             std::fseek(file, static_cast<long>(found), SEEK_SET);
             whole = archive_read_entry(file, size, &entry);

@@ -1,4 +1,5 @@
 // Packing collected files and appending them to an archive.
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -200,9 +201,31 @@ const char* refuse_same_stored_names(const ArchiveHandle* existing, const Record
     return nullptr;
 }
 
+// The members of an archive that reads back whole, counted without keeping
+// them: the directory in the memory table beside a large list of files to
+// add may not hold them all.
+int count_members(const char* archive)
+{
+    FILE* file = std::fopen(archive, "rb");
+    if (file == nullptr) return 0;
+    std::fseek(file, 0, SEEK_END);
+    const int64_t size = std::ftell(file);
+    std::fseek(file, archive_signature_size, SEEK_SET);
+    int count = 0;
+    ArchiveEntry entry;
+    while (std::ftell(file) < size && archive_read_entry(file, size, &entry)) {
+        std::free(entry.name);
+        std::free(entry.path);
+        std::free(entry.full_path);
+        ++count;
+    }
+    std::fclose(file);
+    return count;
+}
+
 // Sizes the tools keep: a member of at most archive_member_size_limit bytes,
 // at most archive_member_limit members. Checked before anything is written.
-const char* refuse_past_limits(const ArchiveHandle* existing, const RecordList* list)
+const char* refuse_past_limits(const char* archive, const ArchiveHandle* existing, const RecordList* list)
 {
     static std::string text;
     for (const RecordNode* node = list->head; node != nullptr; node = node->next) {
@@ -214,7 +237,8 @@ const char* refuse_past_limits(const ArchiveHandle* existing, const RecordList* 
             return text.c_str();
         }
     }
-    const int held = list_count(existing), added = list_count(list);
+    const int added = list_count(list);
+    const int held = existing->head != nullptr ? std::max(list_count(existing), count_members(archive)) : 0;
     if (static_cast<int64_t>(held) + added > archive_member_limit) {
         text = std::to_string(held) + " members and " + std::to_string(added) +
                " files to add pass the limit of " + std::to_string(archive_member_limit) +
@@ -359,8 +383,8 @@ const char* archive_add_collected(const char* archive, RecordList* list, int ver
     } else if (verbose) {
         std::printf("Creating file %s\n", archive);
     }
+    if (message == nullptr) message = refuse_past_limits(archive, &existing, list);
     if (message == nullptr) message = refuse_same_stored_names(&existing, list);
-    if (message == nullptr) message = refuse_past_limits(&existing, list);
     archive_close(&existing);
     if (message != nullptr) return failure_text(archive, message);
 

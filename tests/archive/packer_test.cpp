@@ -348,6 +348,22 @@ protected:
             std::filesystem::current_path("..");
             std::filesystem::remove_all("out");
         }
+        // Told of each failure, the extraction goes on: every other member is written.
+        static std::vector<std::string> failed;
+        failed.clear();
+        std::filesystem::create_directory("out");
+        std::filesystem::current_path("out");
+        const char* result = nullptr;
+        captured([&] {
+            result = archive_extract_all("../bad.rpk", &bad, 0, 1,
+                                         [](const ArchiveEntry* e, const char*) { failed.push_back(e->name); });
+        });
+        EXPECT_NE(result, nullptr);
+        EXPECT_EQ(failed, std::vector<std::string>{"m" + std::to_string(m) + ".dif"});
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 3);
+        EXPECT_FALSE(std::filesystem::exists("m" + std::to_string(m) + ".dif"));
+        std::filesystem::current_path("..");
+        std::filesystem::remove_all("out");
         archive_close(&bad);
     }
 };

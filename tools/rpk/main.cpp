@@ -102,17 +102,19 @@ int add_list(const char* list_file, const char* archive)
     return message != nullptr ? fail(message) : 0;
 }
 
-const char* shown_archive = "";
+// Damage found while reading the directory, told once its line is done.
+std::vector<std::string> damage;
 
 void report_damage(int64_t from, int64_t to)
 {
-    std::fflush(stdout);
+    char text[160];
     if (to < 0)
-        std::fprintf(stderr, "\nrpk: %s: the members from byte %lld on are past the limit of %d and not read\n",
-                     printable_text(shown_archive).c_str(), static_cast<long long>(from), archive_member_limit);
+        std::snprintf(text, sizeof text, "the members from byte %lld on are past the limit of %d and not read",
+                      static_cast<long long>(from), archive_member_limit);
     else
-        std::fprintf(stderr, "\nrpk: %s: bytes %lld to %lld hold no whole member (%s)\n", printable_text(shown_archive).c_str(),
-                     static_cast<long long>(from), static_cast<long long>(to - 1), msg_corrupt);
+        std::snprintf(text, sizeof text, "bytes %lld to %lld hold no whole member (%s)", static_cast<long long>(from),
+                      static_cast<long long>(to - 1), msg_corrupt);
+    damage.push_back(text);
 }
 
 void report_member(const ArchiveEntry* entry, const char* message)
@@ -132,16 +134,17 @@ int read_back(char command, const char* archive)
     if (verbose) std::printf("Checking Files into %s...", archive);
     ArchiveHandle directory;
     archive_errno = 0;
-    shown_archive = archive;
     const char* message = archive_read_salvaged(archive, &directory, report_damage);
     const bool salvaged = message == msg_corrupt || message == msg_too_many_members;
+    if (verbose) {
+        if (message != nullptr) std::puts("Error(s) Found!\n");
+        else std::printf("Total %d Files\n", list_count(&directory));
+    }
     if (message != nullptr && !salvaged) {
-        if (verbose) std::puts("Error(s) Found!\n");
         archive_close(&directory);
         return fail(message, archive);
     }
-    if (verbose && salvaged) std::puts("Error(s) Found!\n");
-    if (verbose && !salvaged) std::printf("Total %d Files\n", list_count(&directory));
+    for (const std::string& text : damage) fail(text.c_str(), archive);
     int status = salvaged ? 1 : 0;
     if (command == 'l') archive_list(&directory);
     if (command != 'l') {
