@@ -140,14 +140,22 @@ const char* make_directories(const std::vector<std::string>& components, fs::pat
 
 // What stops a member from being written to its place, seen on the disk
 // before anything is written: a component of its directory that is there but
-// is no directory (or a link), or a directory where its file would go.
+// is no directory (or a link), a directory where its file would go, or a
+// directory that would have to take a new entry and may not.
 const char* place_blocked(const std::vector<std::string>& components)
 {
     fs::path at = ".";
     for (size_t i = 0; i < components.size(); ++i) {
+        const fs::path parent = at;
         at /= components[i];
         std::error_code error;
         const fs::file_status status = fs::symlink_status(at, error);
+        if (!fs::exists(status) || i + 1 == components.size()) {
+            if (::access(parent.c_str(), W_OK | X_OK) != 0) {
+                archive_errno = errno;
+                return msg_unable_to_create;
+            }
+        }
         if (!fs::exists(status)) return nullptr;
         const bool last = i + 1 == components.size();
         if (!last && !fs::is_directory(status)) {

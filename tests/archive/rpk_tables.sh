@@ -128,6 +128,18 @@ printf 'mine\n' > tn2.rpk.rpk-AAAAAA
 cp four.rpk tn2.rpk && "$RPK" a tn2.rpk tmpnames/y > /dev/null || fail "add beside a file of a temporary's name"
 [ "$(cat tn2.rpk.rpk-AAAAAA)" = mine ] || fail "a file named like the archive's temporary was touched"
 
+# A directory that may take no new entry is seen before anything is written.
+as_user() {
+    if [ "$(id -u)" = 0 ]; then setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; else "$@"; fi
+}
+mkdir -p rosrc/sub ro && printf 'a\n' > rosrc/a.txt && printf 'b\n' > rosrc/sub/b.txt
+(cd rosrc && "$RPK" a ../ro/ro.rpk -s '*' > /dev/null) || fail "add of a tree"
+chmod 777 ro && chmod 644 ro/ro.rpk && mkdir ro/sub && chmod 555 ro/sub
+(cd ro && as_user "$RPK" x ro.rpk > /dev/null 2> ../ro.err) && fail "x into a directory that takes nothing succeeded"
+grep -qF "sub\b.txt: Unable to create file (Permission denied)" ro.err || fail "read-only directory: $(cat ro.err)"
+[ ! -e ro/a.txt ] || fail "a member was written before the refusal"
+chmod 755 ro/sub
+
 # Member times: stored from the file, restored on extraction.
 mkdir times && printf 'then\n' > times/old.txt && touch -d '2001-07-09 13:14:58' times/old.txt
 "$RPK" a times.rpk times/old.txt > /dev/null || fail "add of a dated file"
