@@ -54,9 +54,18 @@ const char* archive_read_salvaged(const char* path, ArchiveHandle* handle, Damag
     const char* message = archive_read_directory(path, handle);
     // An archive of more members than the memory table holds loses the last
     // ones without a word (the intro's reader goes on): say so here.
+    // The ones past the limit are let go, so that the memory table keeps room
+    // for unpacking the others.
     if (message == nullptr && list_count(handle) > archive_member_limit) {
-        const auto* last = static_cast<const ArchiveEntry*>(handle->tail->data);
-        report(static_cast<int64_t>(last->header_offset), -1);
+        RecordNode* node = handle->head;
+        for (int i = 0; i < archive_member_limit; ++i) node = node->next;
+        report(static_cast<int64_t>(static_cast<const ArchiveEntry*>(node->data)->header_offset), -1);
+        while (node != nullptr) {
+            RecordNode* const next = node->next;
+            release_entry(static_cast<ArchiveEntry*>(node->data));
+            list_remove(handle, node);
+            node = next;
+        }
         return msg_too_many_members;
     }
     if (message != msg_corrupt) return message;

@@ -95,6 +95,18 @@ grep -qF "2504 members and 2000 files to add pass the limit of 4000 members an a
     fail "members in all: $(cat lim.err)"
 cmp -s lim.rpk lim_before.rpk || fail "a refused add past the member limit changed the archive"
 "$RPK" t lim.rpk > /dev/null || fail "2504 members do not test"
+# An archive past the limit (two joined, as no add makes it): the first 4000
+# members are read, the rest reported, status 1.
+"$RPK" a other.rpk 'other/*' > /dev/null || fail "2000 files"
+{ cat lim.rpk; tail -c +19 other.rpk; } > joined.rpk
+# The 4001st member: after the first 1496 of other.rpk (each a header, its name, an empty path, one byte).
+first_past=$(( $(stat -c %s lim.rpk) + $("$RPK" l other.rpk | awk 'NR > 1 && NR <= 1497 { s += 53 + length($1) } END { print s }') ))
+"$RPK" l joined.rpk > joined.out 2> joined.err && fail "an archive past the limit listed with status 0"
+[ "$(grep -c '^[fho][0-9]' joined.out)" -eq 4000 ] || fail "past the limit: $(grep -c '^[fho][0-9]' joined.out) listed"
+grep -qF "joined.rpk: the members from byte $first_past on are past the limit of 4000 and not read" joined.err ||
+    fail "past the limit: $(cat joined.err)"
+mkdir joined_out && (cd joined_out && "$RPK" x ../joined.rpk > /dev/null 2> ../joined.err) && fail "x past the limit: status 0"
+[ "$(ls joined_out | wc -l)" -eq 4000 ] || fail "past the limit: $(ls joined_out | wc -l) extracted"
 mkdir lim_out && (cd lim_out && "$RPK" x ../lim.rpk > /dev/null) || fail "2504 members do not extract"
 [ "$(ls lim_out | wc -l)" -eq 2504 ] || fail "2504 members extracted as $(ls lim_out | wc -l) files"
 rm -f big.bin
