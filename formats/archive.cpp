@@ -24,6 +24,7 @@ const char* const msg_error_reading = "Error reading file!";
 const char* const msg_unknown_pack_type = "Unknown pack type";
 const char* const msg_crc_mismatch = "Packed file is corrupt! (CRC)";
 const char* const msg_member_too_large = "Member too large! (a member holds at most 256 MiB)";
+static_assert(archive_member_size_limit == 256u << 20, "the message names the limit");
 
 int archive_errno = 0;
 

@@ -10,6 +10,7 @@
 #include "formats/packer.h"
 
 const char* const msg_too_many_members = "Archive holds more members than the 4000 the tools read!";
+static_assert(archive_member_limit == 4000, "the message names the limit");
 
 namespace {
 

@@ -12,6 +12,7 @@
 const char* const msg_collect_allocation = "collect(): Failed on allocation\n";
 const char* const msg_collect_too_long = "collect(): Path too long\n";
 const char* const msg_collect_too_many = "collect(): More files than the 4000 members an archive holds\n";
+static_assert(archive_member_limit == 4000, "the message names the limit");
 const char* const msg_list_not_found = "TXT file not found!";
 const char* const msg_list_unpaired = "List file ends with a method and no pattern!";
 

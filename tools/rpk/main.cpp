@@ -32,7 +32,9 @@ const char usage_text[] =
     "  content\n"
     "  4 pics/*.dif\n"
     "  0 tv.pal\n"
-    "Every pattern must match at least one file. A failed add leaves the archive as it was.\n";
+    "Every pattern must match at least one file. A failed add leaves the archive as it was.\n"
+    "An archive holds at most 4000 members, a member at most 256 MiB.\n";
+static_assert(archive_member_limit == 4000 && archive_member_size_limit == 256u << 20, "the usage names the limits");
 
 int usage_error(const std::string& message) { return tool_usage_error(tool, message); }
 
