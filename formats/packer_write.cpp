@@ -8,6 +8,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -269,6 +270,18 @@ void leave_out_archive(const char* archive, RecordList* list)
 // The temporary archive of an add in progress, for archive_remove_pending.
 char pending[4096];
 
+// Holds off the signals that remove the temporary archive while its file and
+// its noted name could disagree (just made, or just renamed).
+void hold_interrupts(bool hold)
+{
+    static sigset_t before;
+    sigset_t interrupting;
+    sigemptyset(&interrupting);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&interrupting, signal_number);
+    if (hold) ::sigprocmask(SIG_BLOCK, &interrupting, &before);
+    else ::sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
 // Copies the whole file at from to the open descriptor; false with errno set.
 bool copy_into(const char* from, int to)
 {
@@ -308,13 +321,16 @@ bool copy_into(const char* from, int to)
 const char* start_new_archive(const fs::path& target, bool existed, std::string* temporary)
 {
     *temporary = target.string() + ".rpk-XXXXXX";
+    hold_interrupts(true);
     const int fd = ::mkstemp(temporary->data());
+    const int made = errno;
+    if (fd >= 0) std::snprintf(pending, sizeof pending, "%s", temporary->c_str());
+    hold_interrupts(false);
     if (fd < 0) {
-        archive_errno = errno;
+        archive_errno = made;
         temporary->clear();
         return msg_unable_to_open;
     }
-    std::snprintf(pending, sizeof pending, "%s", temporary->c_str());
     mode_t mode;
     if (existed) {
         struct stat old{};
@@ -347,11 +363,15 @@ const char* put_in_place(const std::string& temporary, const fs::path& target)
         return msg_error_writing;
     }
     ::close(fd);
-    if (std::rename(temporary.c_str(), target.c_str()) != 0) {
-        archive_errno = errno;
+    hold_interrupts(true);
+    const bool renamed = std::rename(temporary.c_str(), target.c_str()) == 0;
+    const int why = errno;
+    if (renamed) pending[0] = 0;
+    hold_interrupts(false);
+    if (!renamed) {
+        archive_errno = why;
         return msg_error_writing;
     }
-    pending[0] = 0;
     const fs::path directory = target.has_parent_path() ? target.parent_path() : fs::path(".");
     const int dir = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
