@@ -6,7 +6,9 @@
 #include <iterator>
 #include <string>
 
+#include "formats/archive.h"
 #include "run_process.h"
+#include "scenes/show_members.h"
 
 namespace {
 
@@ -137,6 +139,26 @@ TEST_F(StartUpWithModule, MemberThatDoesNotLoad) {
                          "\nCould not load file (mago5.dif) or out of memory! That SUCKS!\n" +
                          forced_exit("Load Error!"));
     EXPECT_EQ(r.status, 1);
+}
+
+// An archive as full as the tools make one (the show's members and empty
+// files up to 4000 members) is read by the intro, which plays to the farewell.
+TEST_F(StartUpWithModule, ArchiveOfTheMostMembersTheToolsWriteLoads) {
+    if (!std::filesystem::exists(data_dir + "/zorbalux.rpk")) GTEST_SKIP() << "the default archive is not built";
+    const std::string rpk = std::string(ZL_BINARY_DIR) + "/bin/rpk";
+    std::filesystem::create_directories(dir + "/members/extra");
+    ASSERT_EQ(run_process(rpk, {"x", data_dir + "/zorbalux.rpk"}, dir + "/members").status, 0);
+    ASSERT_EQ(run_process(rpk, {"a", "../zorbalux.rpk", "*.*"}, dir + "/members").status, 0);
+    const int extra = archive_member_limit - show_member_count;
+    for (int i = 0; i < extra + 1; ++i) write_file(dir + "/members/extra/e" + std::to_string(i), "");
+    // One file too many is refused; without it the archive is full.
+    EXPECT_EQ(run_process(rpk, {"a", "zorbalux.rpk", "members/extra/*"}, dir).status, 1);
+    std::filesystem::remove(dir + "/members/extra/e0");
+    ASSERT_EQ(run_process(rpk, {"a", "zorbalux.rpk", "members/extra/*"}, dir).status, 0);
+    ProcessResult r = run_process(binary, {}, dir, {{"ZL_KEYS", "1:01"}});
+    EXPECT_EQ(r.out, hint + fe + " WaiTiNg foR thE liTTle lOaDer: " + std::string(20, '+') + "\n" +
+                         ".See ya at Vellmar 99!\n");
+    EXPECT_EQ(r.status, 0);
 }
 
 // A 1.6 MB LZW member that declares 2 GB (which its packed size could give)
