@@ -51,7 +51,8 @@ bench: build
 fuzz: deps
 	CXX=clang++ CC=clang cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZL_FUZZ=ON
 	cmake --build build-fuzz -j $(JOBS)
-	@for f in build-fuzz/fuzz/fuzz_*; do echo "== $$f"; $$f -max_total_time=$${FUZZ_SECONDS:-30} -rss_limit_mb=2048 || exit 1; done
+	@for f in build-fuzz/fuzz/fuzz_*; do echo "== $$f"; n=$${f##*/fuzz_}; mkdir -p build-fuzz/corpus/$$n; \
+	  $$f -max_total_time=$${FUZZ_SECONDS:-30} -rss_limit_mb=2048 build-fuzz/corpus/$$n fuzz/corpus/$$n || exit 1; done
 
 # The README's pictures of every scene and display mode, made by zorbalux-render.
 docs: build

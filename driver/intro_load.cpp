@@ -54,6 +54,20 @@ bool archive_holds(const char* name) {
 
 ImageRecord* member_image(uint8_t* member) { return image_bind(member, member_size(member)); }
 
+// A member that declares more than any show member can be is refused before
+// its block is obtained, saying so: a small damaged archive cannot take the
+// memory its header asks for.
+void refuse_oversized(const char* name, const char* lowered) {
+    for (RecordNode* node = intro_archive.head; node != nullptr; node = node->next) {
+        const auto* entry = static_cast<const ArchiveEntry*>(node->data);
+        if (std::strcmp(entry->name, lowered) != 0) continue;
+        if (entry->unpacked_size <= show_member_size_limit) return;
+        std::printf("\n%s declares %u bytes; a member of the show holds at most %u\n", name,
+                    static_cast<unsigned>(entry->unpacked_size), static_cast<unsigned>(show_member_size_limit));
+        fail_loading("Load Error!");
+    }
+}
+
 }  // namespace
 
 void progress_mark() {
@@ -71,6 +85,9 @@ void* alloc_or_die(int32_t size) {
 uint8_t* load_member(const char* name) {
     char lowered[256];
     std::snprintf(lowered, sizeof lowered, "%s", name);   // archive_load lower-cases in place
+    for (char* c = lowered; *c != 0; ++c)
+        if (*c >= 'A' && *c <= 'Z') *c = static_cast<char>(*c - 'A' + 'a');
+    refuse_oversized(name, lowered);
     auto* member = static_cast<uint8_t*>(archive_load(intro_archive_name, &intro_archive, lowered, 0, 0));
     if (member == nullptr) load_error(name);
     char upper[256];

@@ -8,6 +8,13 @@
 // The intro's archive, in the current directory.
 constexpr const char* intro_archive_name = "zorbalux.rpk";
 
+// The largest member the show takes: the largest font the format can
+// describe (256 glyphs of 255 x 255 hi-colour pixels and the tables) fits,
+// as does a picture of 4096 x 4095 pixels. A member declaring more is a
+// load error, found before its block is obtained.
+constexpr uint32_t show_member_size_limit = 32u << 20;
+static_assert(show_member_size_limit >= font_glyphs_at + 256u * 255 * 255 * 2);
+
 // Prints one "+" and flushes at once.
 void progress_mark();
 

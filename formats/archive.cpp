@@ -23,6 +23,8 @@ const char* const msg_out_of_memory = "Out of memory!";
 const char* const msg_error_reading = "Error reading file!";
 const char* const msg_unknown_pack_type = "Unknown pack type";
 const char* const msg_crc_mismatch = "Packed file is corrupt! (CRC)";
+const char* const msg_member_too_large = "Member too large! (a member holds at most 256 MiB)";
+static_assert(archive_member_size_limit == 256u << 20, "the message names the limit");
 
 int archive_errno = 0;
 
@@ -220,6 +222,32 @@ const char* archive_open_or_create(const char* path, ArchiveHandle* handle, int 
 
 const char* archive_create(const char* path) { return create_with(path, "wb"); }
 
+bool archive_read_entry(FILE* file, int64_t size, ArchiveEntry* entry)
+{
+    const int64_t position = std::ftell(file);
+    uint8_t raw[archive_header_size];
+    std::memset(entry, 0, sizeof *entry);
+    if (position < 0 || position > static_cast<int64_t>(UINT32_MAX) ||
+        std::fread(raw, 1, archive_header_size, file) != archive_header_size || std::memcmp(raw, "HEAD", 4) != 0)
+        return false;
+    archive_entry_decode(raw, entry);
+    entry->name = read_text(file, entry->name_length, size - std::ftell(file));
+    if (entry->name != nullptr) entry->path = read_text(file, entry->path_length, size - std::ftell(file));
+    if (entry->name == nullptr || entry->path == nullptr) {
+        release_texts(entry);
+        return false;
+    }
+    entry->full_path = join_dir_name(entry->path, entry->name);
+    entry->header_offset = static_cast<uint32_t>(position);
+    // The skip must land inside the file: seeking past its end would hide a truncated member.
+    const int64_t data_end = std::ftell(file) + static_cast<int64_t>(entry->packed_size);
+    if (entry->full_path == nullptr || data_end > size || std::fseek(file, static_cast<long>(data_end), SEEK_SET) != 0) {
+        release_texts(entry);
+        return false;
+    }
+    return true;
+}
+
 const char* archive_read_directory(const char* path, ArchiveHandle* handle)
 {
     FILE* file = std::fopen(path, "rb");
@@ -244,30 +272,9 @@ const char* archive_read_directory(const char* path, ArchiveHandle* handle)
             ended_in_signature = true;
             break;
         }
-        const int64_t position = std::ftell(file);
-        if (position == size) break;
-        uint8_t raw[archive_header_size];
+        if (std::ftell(file) == size) break;
         ArchiveEntry entry;
-        if (position > static_cast<int64_t>(UINT32_MAX) ||
-            std::fread(raw, 1, archive_header_size, file) != archive_header_size ||
-            std::memcmp(raw, "HEAD", 4) != 0) {
-            std::fclose(file);
-            return msg_corrupt;
-        }
-        archive_entry_decode(raw, &entry);
-        entry.name = read_text(file, entry.name_length, size - std::ftell(file));
-        if (entry.name != nullptr) entry.path = read_text(file, entry.path_length, size - std::ftell(file));
-        if (entry.name == nullptr || entry.path == nullptr) {
-            release_texts(&entry);
-            std::fclose(file);
-            return msg_corrupt;
-        }
-        entry.full_path = join_dir_name(entry.path, entry.name);
-        entry.header_offset = static_cast<uint32_t>(position);
-        // The skip must land inside the file: seeking past its end would hide a truncated member.
-        const int64_t data_end = std::ftell(file) + static_cast<int64_t>(entry.packed_size);
-        if (entry.full_path == nullptr || data_end > size || std::fseek(file, static_cast<long>(data_end), SEEK_SET) != 0) {
-            release_texts(&entry);
+        if (!archive_read_entry(file, size, &entry)) {
             std::fclose(file);
             return msg_corrupt;
         }
@@ -323,6 +330,11 @@ const char* archive_unpack_member(FILE* file, ArchiveEntry* entry, int verbose, 
     if (entry->packed_size == 0 || entry->packed_size > INT32_MAX) return msg_out_of_memory;
     // A size that the packed bytes cannot give is damage, found before anything is allocated.
     if (entry->unpacked_size > codec_max_unpacked(entry->method, entry->packed_size)) return msg_corrupt;
+    // So is a size no packer of these tools writes: memory is spent only on
+    // what a member may hold (the packer's capacity for its packed bytes).
+    if (entry->unpacked_size > archive_member_size_limit ||
+        entry->packed_size > archive_member_size_limit / 2 * 3 + 65536)
+        return msg_member_too_large;
     void* packed = std::malloc(entry->packed_size);
     if (packed == nullptr) return msg_out_of_memory;
     if (archive_read_packed(file, entry, packed) != 0) {

@@ -12,6 +12,12 @@ constexpr int archive_signature_size = 18;
 extern const uint8_t archive_signature[archive_signature_size];   // "RondelPacker2.01", 0xE1, 0x00
 constexpr int archive_header_size = 50;
 
+// What an archive may hold, so that every reader can take it: the directory
+// lives in the memory table of 4096 slots (the intro's loaded members and the
+// tools' work blocks need the rest), and a member is unpacked into one block.
+constexpr int archive_member_limit = 4000;
+constexpr uint32_t archive_member_size_limit = 256u << 20;   // bytes, unpacked
+
 // One member header. In the file it is exactly 50 bytes with 4-byte pointer
 // slots (written as zero); in memory the pointers hold the loaded texts, so the
 // record is read and written field by field, never as a block.
@@ -44,6 +50,10 @@ void archive_entry_decode(const uint8_t in[archive_header_size], ArchiveEntry* e
 const char* archive_open_or_create(const char* path, ArchiveHandle* handle, int create, int verbose);
 const char* archive_read_directory(const char* path, ArchiveHandle* handle);
 const char* archive_create(const char* path);
+// Reads the member header at the file's position (of a file of size bytes)
+// with its name and path, and moves past its data. False, with nothing left
+// to release, when there is no whole member there.
+bool archive_read_entry(FILE* file, int64_t size, ArchiveEntry* entry);
 // Lower-cases name in place, finds it and returns the unpacked member in a
 // block from block_alloc(size, mode), or null.
 void* archive_load(const char* path, ArchiveHandle* handle, char* name, uint8_t mode, uint8_t verbose);
@@ -79,3 +89,4 @@ extern const char* const msg_out_of_memory;      // "Out of memory!"
 extern const char* const msg_error_reading;      // "Error reading file!"
 extern const char* const msg_unknown_pack_type;  // "Unknown pack type"
 extern const char* const msg_crc_mismatch;       // "Packed file is corrupt! (CRC)"
+extern const char* const msg_member_too_large;   // a member above archive_member_size_limit

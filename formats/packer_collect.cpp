@@ -11,6 +11,8 @@
 
 const char* const msg_collect_allocation = "collect(): Failed on allocation\n";
 const char* const msg_collect_too_long = "collect(): Path too long\n";
+const char* const msg_collect_too_many = "collect(): More files than the 4000 members an archive holds\n";
+static_assert(archive_member_limit == 4000, "the message names the limit");
 const char* const msg_list_not_found = "TXT file not found!";
 const char* const msg_list_unpaired = "List file ends with a method and no pattern!";
 
@@ -76,6 +78,8 @@ const char* collect(RecordList* list, char* pattern, char* relative_path, int re
     dos_find(pattern, dos_hidden | dos_system | dos_directory, &found);   // a failed search finds nothing
     for (const DosFindEntry& file : found) {
         if (file.attributes & dos_archive) {
+            // The memory table would run out a little later; say why instead.
+            if (list_count(list) >= archive_member_limit) return msg_collect_too_many;
             ArchiveEntry entry{};
             std::memcpy(entry.tag, "HEAD", 4);
             entry.name = lower_copy(file.name.c_str());

@@ -1,5 +1,6 @@
 // Listing an archive, and unpacking (testing) or extracting every member.
 #include <cctype>
+#include <ctime>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -8,13 +9,17 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "formats/codecs.h"
 #include "formats/packer.h"
 #include "framework/framework.h"
 
 const char* const msg_unable_to_create = "Unable to create file";
 const char* const msg_unsafe_name = "Unsafe member name: it would be written outside the current directory";
-const char* const msg_same_target = "Another member was already extracted to this file";
+const char* const msg_same_target = "Another member goes to this file or its directory; nothing was extracted";
 
 const char* size_text(uint32_t value, int width)
 {
@@ -133,80 +138,181 @@ const char* make_directories(const std::vector<std::string>& components, fs::pat
     return nullptr;
 }
 
-// Writes size bytes to target through a temporary file beside it, renamed
-// into place, so a failed write leaves neither a partial file nor a damaged
-// earlier one. A temporary file left by an earlier run is removed first (a
-// link by that name is removed, never followed).
-const char* write_member_file(const fs::path& target, const void* data, uint32_t size)
+// What stops a member from being written to its place, seen on the disk
+// before anything is written: a component of its directory that is there but
+// is no directory (or a link), a directory where its file would go, or a
+// directory that would have to take a new entry and may not.
+const char* place_blocked(const std::vector<std::string>& components)
 {
-    const fs::path temporary = target.string() + ".rpk-part";
-    std::error_code error;
-    const fs::file_status stale = fs::symlink_status(temporary, error);
-    if (fs::exists(stale) && !fs::is_directory(stale)) fs::remove(temporary, error);
-    FILE* out = std::fopen(temporary.c_str(), "wbx");
-    if (out == nullptr) {
-        archive_errno = errno;
-        return msg_unable_to_create;
-    }
-    errno = 0;
-    bool written = size == 0 || std::fwrite(data, 1, size, out) == size;
-    if (std::fclose(out) != 0) written = false;
-    if (!written) archive_errno = errno;
-    if (written && std::rename(temporary.c_str(), target.c_str()) != 0) {
-        archive_errno = errno;
-        std::remove(temporary.c_str());
-        return msg_unable_to_create;
-    }
-    if (!written) {
-        std::remove(temporary.c_str());
-        return msg_error_writing;
+    fs::path at = ".";
+    for (size_t i = 0; i < components.size(); ++i) {
+        const fs::path parent = at;
+        at /= components[i];
+        std::error_code error;
+        const fs::file_status status = fs::symlink_status(at, error);
+        if (!fs::exists(status) || i + 1 == components.size()) {
+            if (::access(parent.c_str(), W_OK | X_OK) != 0) {
+                archive_errno = errno;
+                return msg_unable_to_create;
+            }
+        }
+        if (!fs::exists(status)) return nullptr;
+        const bool last = i + 1 == components.size();
+        if (!last && !fs::is_directory(status)) {
+            archive_errno = ENOTDIR;
+            return msg_unable_to_create;
+        }
+        if (last && fs::is_directory(status)) {
+            archive_errno = EISDIR;
+            return msg_unable_to_create;
+        }
     }
     return nullptr;
 }
 
-// Extracts one unpacked member to its stored place, unless another member of
-// this run was written there already.
-const char* extract_member(const ArchiveEntry* entry, const void* data, std::set<std::string>* written, int verbose)
+// DOS packed date and time as a host time stamp (local time); false for a
+// date that names no day (archives of other packers may leave it zero).
+bool dos_unpack_time(uint16_t time, uint16_t date, struct timespec* out)
+{
+    std::tm local{};
+    local.tm_year = 80 + (date >> 9);
+    local.tm_mon = ((date >> 5) & 15) - 1;
+    local.tm_mday = date & 31;
+    local.tm_hour = time >> 11;
+    local.tm_min = (time >> 5) & 63;
+    local.tm_sec = (time & 31) * 2;
+    local.tm_isdst = -1;
+    if (local.tm_mon < 0 || local.tm_mon > 11 || local.tm_mday == 0) return false;
+    const time_t seconds = std::mktime(&local);
+    if (seconds == static_cast<time_t>(-1)) return false;
+    out->tv_sec = seconds;
+    out->tv_nsec = 0;
+    return true;
+}
+
+// Writes the member to target through a temporary file beside it under a
+// name no other file has (O_EXCL through mkstemp), renamed into place, so a
+// failed write leaves neither a partial file nor a damaged earlier one, and
+// no file but the target is ever replaced. The member's time goes with it.
+const char* write_member_file(const fs::path& target, const ArchiveEntry* entry, const void* data)
+{
+    std::string temporary = target.string() + ".rpk-XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) {
+        archive_errno = errno;
+        return msg_unable_to_create;
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    errno = 0;
+    bool written = ::fchmod(fd, 0666 & ~mask) == 0;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    for (uint32_t done = 0; written && done < entry->unpacked_size;) {
+        const ssize_t put = ::write(fd, bytes + done, entry->unpacked_size - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            if (put == 0) errno = ENOSPC;
+            written = false;
+            break;
+        }
+        done += static_cast<uint32_t>(put);
+    }
+    struct timespec times[2];
+    if (written && dos_unpack_time(entry->file_time, entry->file_date, &times[1])) {
+        times[0] = times[1];
+        ::futimens(fd, times);
+    }
+    if (!written) archive_errno = errno;
+    if (::close(fd) != 0 && written) {
+        archive_errno = errno;
+        written = false;
+    }
+    if (!written) {
+        ::unlink(temporary.c_str());
+        return msg_error_writing;
+    }
+    if (std::rename(temporary.c_str(), target.c_str()) != 0) {
+        archive_errno = errno;
+        ::unlink(temporary.c_str());
+        return msg_unable_to_create;
+    }
+    return nullptr;
+}
+
+// Every member's place, checked before anything is written: a name that
+// would leave the current directory, two members for one file, a member
+// whose file is another member's directory, a place the disk blocks. The
+// cursor rests on the member refused.
+const char* check_targets(ArchiveHandle* handle)
+{
+    std::set<std::string> files, directories;
+    std::vector<std::string> components;
+    for (handle->cursor = handle->head; handle->cursor != nullptr; handle->cursor = handle->cursor->next) {
+        const auto* entry = static_cast<const ArchiveEntry*>(handle->cursor->data);
+        if (!member_target(entry, &components)) return msg_unsafe_name;
+        std::string key;
+        for (size_t i = 0; i + 1 < components.size(); ++i) {
+            key += components[i] + '/';
+            if (files.count(key) != 0) return msg_same_target;
+            directories.insert(key);
+        }
+        key += components.back() + '/';
+        if (!files.insert(key).second || directories.count(key) != 0) return msg_same_target;
+        if (const char* message = place_blocked(components)) return message;
+    }
+    return nullptr;
+}
+
+// Extracts one unpacked member to its stored place (checked already).
+const char* extract_member(const ArchiveEntry* entry, const void* data, int verbose)
 {
     std::vector<std::string> components;
     if (!member_target(entry, &components)) return msg_unsafe_name;
-    std::string key;
-    for (const std::string& c : components) key += c + '/';
-    if (!written->insert(key).second) return msg_same_target;
     if (verbose) {
         std::printf("\r%s  Writing...  ", fit_shown(entry->full_path, 40, 1));
         std::fflush(stdout);
     }
     fs::path directory;
     if (const char* message = make_directories(components, &directory)) return message;
-    return write_member_file(directory / components.back(), data, entry->unpacked_size);
+    return write_member_file(directory / components.back(), entry, data);
 }
 
 }  // namespace
 
-const char* archive_extract_all(const char* archive, ArchiveHandle* handle, int verbose, int write)
+const char* archive_extract_all(const char* archive, ArchiveHandle* handle, int verbose, int write,
+                                MemberFailure on_failure)
 {
     if (!codec_tables_ready()) codec_tables_init();
     archive_errno = 0;
+    if (write) {
+        if (const char* message = check_targets(handle)) return message;
+    }
     FILE* file = std::fopen(archive, "rb");
     if (file == nullptr) {
         archive_errno = errno;
+        handle->cursor = nullptr;
         return msg_unable_to_open;
     }
-    std::set<std::string> written;
+    const char* first_failure = nullptr;
     // The cursor stays on a member that fails, so that the caller can name it.
     for (handle->cursor = handle->head; handle->cursor != nullptr; handle->cursor = handle->cursor->next) {
         auto* entry = static_cast<ArchiveEntry*>(handle->cursor->data);
         void* block = nullptr;
+        archive_errno = 0;
         const char* message = archive_unpack_member(file, entry, verbose, &block, 4);
-        if (message == nullptr && write) message = extract_member(entry, block, &written, verbose);
+        if (message == nullptr && write) message = extract_member(entry, block, verbose);
         if (block != nullptr) block_free(block);
-        if (message != nullptr) {   // the progress line stays open for the caller's message
+        if (message != nullptr && on_failure == nullptr) {   // the progress line stays open for the caller's message
             std::fclose(file);
             return message;
+        }
+        if (message != nullptr) {
+            on_failure(entry, message);
+            if (first_failure == nullptr) first_failure = message;
+            continue;
         }
         std::printf("\n");
     }
     std::fclose(file);
-    return nullptr;
+    return first_failure;
 }

@@ -15,7 +15,7 @@ constexpr int text_buffer_size = 512;   // at most 511 characters are drawn
 // offset, where words may not be read in place: such a glyph is copied
 // byte by byte into scratch, which is aligned, and drawn from there.
 const uint16_t* glyph_words(const uint8_t* pixels, size_t count, std::vector<uint16_t>& scratch) {
-    if (reinterpret_cast<uintptr_t>(pixels) % alignof(uint16_t) == 0)
+    if (count == 0 || reinterpret_cast<uintptr_t>(pixels) % alignof(uint16_t) == 0)
         return reinterpret_cast<const uint16_t*>(pixels);
     scratch.resize(count);
     std::memcpy(scratch.data(), pixels, count * sizeof(uint16_t));
@@ -53,7 +53,7 @@ void draw_text(const FontRecord* font, uint8_t alignment, uint16_t* target, int3
     std::vector<uint16_t> scratch;
     for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c != 0; ++c) {
         int32_t width = font->widths[*c];
-        if (width != 0) {
+        if (width != 0 && height > 0) {   // a glyph of no rows has no pixels to read
             const uint8_t* pixels = font->base + font_glyph_offset(font, *c);
             glyph_operation(target, glyph_words(pixels, size_t(width) * size_t(height), scratch), x, y,
                             width, height, W, H);

@@ -1,11 +1,13 @@
 // Reads the input as an archive file: the directory scan, then every member's
-// load, must end in a result or a message, never in a fault.
+// load, and the tools' reading past damage must end in a result or a
+// message, never in a fault.
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
 
 #include "formats/archive.h"
+#include "formats/packer.h"
 #include "framework/framework.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -30,5 +32,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (void* block = archive_load(path.c_str(), &handle, name, 4, 0)) block_free(block);
     }
     archive_close(&handle);
+    // The tools' reading past damage: every member it keeps must be whole.
+    ArchiveHandle salvaged;
+    archive_read_salvaged(path.c_str(), &salvaged, [](int64_t, int64_t) {});
+    for (RecordNode* node = salvaged.head; node != nullptr; node = node->next) {
+        const auto* entry = static_cast<const ArchiveEntry*>(node->data);
+        const uint64_t end = uint64_t(entry->header_offset) + archive_header_size + entry->name_length +
+                             entry->path_length + entry->packed_size;
+        if (end > size) __builtin_trap();
+    }
+    archive_close(&salvaged);
     return 0;
 }

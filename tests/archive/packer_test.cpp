@@ -2,11 +2,13 @@
 // method trials and their lines, failed adds, listing and extraction.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 
 #include "archive_fixtures.h"
@@ -346,6 +348,22 @@ protected:
             std::filesystem::current_path("..");
             std::filesystem::remove_all("out");
         }
+        // Told of each failure, the extraction goes on: every other member is written.
+        static std::vector<std::string> failed;
+        failed.clear();
+        std::filesystem::create_directory("out");
+        std::filesystem::current_path("out");
+        const char* result = nullptr;
+        captured([&] {
+            result = archive_extract_all("../bad.rpk", &bad, 0, 1,
+                                         [](const ArchiveEntry* e, const char*) { failed.push_back(e->name); });
+        });
+        EXPECT_NE(result, nullptr);
+        EXPECT_EQ(failed, std::vector<std::string>{"m" + std::to_string(m) + ".dif"});
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 3);
+        EXPECT_FALSE(std::filesystem::exists("m" + std::to_string(m) + ".dif"));
+        std::filesystem::current_path("..");
+        std::filesystem::remove_all("out");
         archive_close(&bad);
     }
 };
@@ -380,9 +398,10 @@ TEST_F(Packer, ExtractRecreatesStoredPaths)
     write_file("good.rpk", archive);
     ASSERT_EQ(archive_open_or_create("good.rpk", &handle, 0, 0), nullptr);
     std::filesystem::create_directories("out/x");
-    // A temporary file of an earlier run, here a link to a file outside: replaced, never followed.
+    // A user's files whose names look like temporary ones: neither replaced nor followed.
     write_file("outside.dif", {9});
     std::filesystem::create_symlink("../../outside.dif", "out/x/one.dif.rpk-part");
+    write_file("out/root.dif.rpk-XXXXXX", {5});
     std::filesystem::current_path("out");
     const std::string out = captured([&] { EXPECT_EQ(archive_extract_all("../good.rpk", &handle, 0, 1), nullptr); });
     EXPECT_EQ(out, "\n\n\n\n");
@@ -390,9 +409,40 @@ TEST_F(Packer, ExtractRecreatesStoredPaths)
     EXPECT_EQ(read_file("p/dup.dif"), (Bytes{1}));
     EXPECT_EQ(read_file("q/r/dup.dif"), (Bytes{2}));
     EXPECT_EQ(read_file("root.dif"), (Bytes{3}));
-    EXPECT_FALSE(std::filesystem::exists("x/one.dif.rpk-part"));
+    EXPECT_TRUE(std::filesystem::is_symlink("x/one.dif.rpk-part"));
+    EXPECT_EQ(read_file("root.dif.rpk-XXXXXX"), (Bytes{5}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 5);   // x p q root.dif and the user's file
     std::filesystem::current_path("..");
     EXPECT_EQ(read_file("outside.dif"), (Bytes{9}));
+    archive_close(&handle);
+}
+
+// A member called like the temporary file of another, extracted before it,
+// stays; member times come back from the header.
+TEST_F(Packer, ExtractKeepsMembersNamedLikeTemporariesAndRestoresTimes)
+{
+    Bytes archive = signature_bytes();
+    const uint16_t time = (13 << 11) | (14 << 5) | (58 / 2), date = ((2001 - 1980) << 9) | (7 << 5) | 9;
+    Bytes part = member_bytes("x.rpk-part", "", 0, 0, 1, {1}), plain = member_bytes("x", "", 0, 0, 1, {2});
+    for (Bytes* m : {&part, &plain}) {
+        (*m)[30] = time & 0xFF, (*m)[31] = time >> 8, (*m)[32] = date & 0xFF, (*m)[33] = date >> 8;
+        archive.insert(archive.end(), m->begin(), m->end());
+    }
+    write_file("times.rpk", archive);
+    ASSERT_EQ(archive_open_or_create("times.rpk", &handle, 0, 0), nullptr);
+    std::filesystem::create_directory("out");
+    std::filesystem::current_path("out");
+    captured([&] { EXPECT_EQ(archive_extract_all("../times.rpk", &handle, 0, 1), nullptr); });
+    EXPECT_EQ(read_file("x.rpk-part"), (Bytes{1}));
+    EXPECT_EQ(read_file("x"), (Bytes{2}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 2);
+    std::tm want{};
+    want.tm_year = 101, want.tm_mon = 6, want.tm_mday = 9, want.tm_hour = 13, want.tm_min = 14, want.tm_sec = 58;
+    want.tm_isdst = -1;
+    struct stat st{};
+    ASSERT_EQ(stat("x", &st), 0);
+    EXPECT_EQ(st.st_mtime, std::mktime(&want));
+    std::filesystem::current_path("..");
     archive_close(&handle);
 }
 
@@ -414,10 +464,15 @@ TEST_F(Packer, ExtractRefusesUnsafePlacesAndSecondMembersOfAFile)
         {"nul.txt", "", msg_unsafe_name},        {"evil.dif", "lpt1\\", msg_unsafe_name},
         {"evil.dif", "link\\", msg_unable_to_create},   // a directory link leading outside
         {"first.dif", "", msg_same_target},      // a second member for the same file
+        {"evil.dif", "first.dif\\", msg_same_target},   // a member's file as another's directory
+        {"evil.dif", "taken\\", msg_unable_to_create},  // a file on the disk where a directory goes
+        {"dir", "", msg_unable_to_create},                // a directory on the disk where the file goes
     };
     std::filesystem::create_directories("box/sub");
     std::filesystem::create_directory("elsewhere");
     std::filesystem::create_directory_symlink("../../elsewhere", "box/sub/link");
+    write_file("box/sub/taken", {1});
+    std::filesystem::create_directory("box/sub/dir");
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.path) + "|" + c.name);
         Bytes damaged = signature_bytes();
@@ -428,9 +483,9 @@ TEST_F(Packer, ExtractRefusesUnsafePlacesAndSecondMembersOfAFile)
         std::filesystem::current_path("box/sub");
         captured([&] { EXPECT_EQ(archive_extract_all("../../bad.rpk", &handle, 0, 1), c.message); });
         EXPECT_EQ(handle.cursor, handle.tail);
-        EXPECT_EQ(read_file("first.dif"), (Bytes{7}));   // members before it stay, the first of a file too
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 2);   // first.dif and link
-        std::filesystem::remove("first.dif");
+        // Refused before anything is written: only link, taken and dir are there.
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 3);
+        EXPECT_FALSE(std::filesystem::exists("first.dif"));
         std::filesystem::current_path("../..");
         EXPECT_TRUE(std::filesystem::is_empty("elsewhere"));
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator("box"), {}), 1);

@@ -64,19 +64,33 @@ grep -q '^empty.txt  *0  *1 Huf   0.0%$' list.out || fail "empty file stored as 
 "$RPK" l m1.rpk | grep -q '^deep\\runs.dif .* RLE ' || fail "-m1 gives run-length"
 mkdir test_only && (cd test_only && "$RPK" t ../m4.rpk > /dev/null) && [ -z "$(ls -A test_only)" ] || fail "test wrote files"
 
-# Two files stored under the same path and name: a warning when adding, and
-# the second one is refused, not written over the first, when extracting.
-mkdir case && printf 'upper\n' > case/README && printf 'lower\n' > case/readme
-(cd case && "$RPK" a ../case.rpk '*' > /dev/null 2> ../case.err) || fail "add of a case pair"
-grep -q 'README and readme are both stored as readme' case.err || fail "no warning for the same stored name"
-mkdir case_out
-(cd case_out && expect_failure "readme: Another member was already extracted to this file" "$RPK" x ../case.rpk)
-[ "$(cat case_out/readme)" = upper ] || fail "the first member of the file is kept"
+# Names that meet once stored (case folded): refused at add time naming both,
+# the archive unchanged. The table: the files added | the message.
+mkdir case && printf 'upper\n' > case/README && printf 'lower\n' > case/readme && printf 'x\n' > case/other
+(cd case && "$RPK" a ../case.rpk other > /dev/null) || fail "add of one file"
+cp case.rpk case_before.rpk
+set -f   # the patterns are rpk's to match
+while IFS='|' read -r added want; do
+    (cd case && expect_failure "$want" "$RPK" a ../case.rpk $added)
+    cmp -s case.rpk case_before.rpk || fail "a refused clash ($added) changed the archive"
+done << 'TABLE'
+README readme|README and readme would both be stored as readme, which extracts only one; nothing was added
+r*|README and readme would both be stored as readme
+other|the member other and other would both be stored as other
+-s *|the member other and other would both be stored as other
+TABLE
+set +f
+# Patterns match without case, so the two files come from two directories.
+mkdir case_low case_up && mv case/readme case_low/ && mv case/README case_up/
+(cd case_low && "$RPK" a ../case.rpk readme > /dev/null) || fail "add of readme alone"
+(cd case_up && expect_failure "the member readme and README would both be stored as readme" "$RPK" a ../case.rpk README)
+mkdir case_out && (cd case_out && "$RPK" x ../case.rpk > /dev/null) || fail "extract of the case archive"
+[ "$(cat case_out/readme)" = lower ] && [ "$(cat case_out/other)" = x ] || fail "case archive contents"
 
 # Adding to an archive in the directory it collects from leaves the archive
 # itself out, with a word, instead of failing on it.
 mkdir self && printf 'one\n' > self/a.txt
-(cd self && "$RPK" a t.rpk '*' > /dev/null && "$RPK" a t.rpk -m0 '*' > /dev/null 2> ../self.err) ||
+(cd self && "$RPK" a t.rpk '*' > /dev/null && printf 'two\n' > two.txt && "$RPK" a t.rpk -m0 't*' > /dev/null 2> ../self.err) ||
     fail "a second add in the archive's own directory: $(cat self.err)"
 grep -qx 'Warning: t.rpk is the archive itself; not added' self.err || fail "no word about the archive itself: $(cat self.err)"
 "$RPK" t self/t.rpk > /dev/null || fail "test after adding in the archive's own directory"

@@ -228,6 +228,11 @@ TEST(Capture, FailuresAreClearAndLeaveNoOutput) {
         {"order past the end", {"--start-order", "200", "--png", "f"}, {}, "--start-order 200", 1},
         {"frames already there", {"--seconds", "0.2", "--png", "."}, {}, "already holds captured frames", 1},
         {"no such option", {"--colour", "--png", "f"}, {}, "--colour", 2},
+        // The frames were all written, then the sound failed: they go too.
+        {"sound into a device that takes nothing", {"--seconds", "0.3", "--png", "f", "--wav", "/dev/full"}, {},
+         "cannot write /dev/full", 1},
+        {"sound file in a directory that is not there", {"--seconds", "0.3", "--png", "f", "--wav", "no/s.wav"}, {},
+         "no/s.wav", 1},
     };
     for (const Case& c : cases) {
         const std::string dir = fresh_dir();

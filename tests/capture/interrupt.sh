@@ -24,6 +24,24 @@ for signal in INT SEGV; do
   echo "$signal: status $status, nothing left behind"
 done
 
+# Interrupted while the sound waits for a pipe's reader, once every frame is
+# written: the frames and their directory go again.
+cd "$work" || exit 1
+mkfifo sound.fifo
+"$render" --data "$data" --seconds 0.5 --fps 10 --png frames --wav sound.fifo 2>err &
+pid=$!
+for i in $(seq 1 300); do [ -f frames/frame_000004.png ] && break; sleep 0.1; done
+[ -f frames/frame_000004.png ] || { echo "pipe: the frames did not appear"; cat err; exit 1; }
+sleep 1
+kill -INT $pid
+wait $pid
+[ $? -ne 0 ] || { echo "pipe: the capture reported success"; exit 1; }
+grep -q "interrupted; nothing was written" err || { echo "pipe: no message"; cat err; exit 1; }
+left=$(ls -A "$work" | grep -v -e '^err$' -e '^sound.fifo$')
+[ -z "$left" ] || { echo "pipe: left behind: $left"; exit 1; }
+rm sound.fifo
+echo "pipe: interrupted while waiting for the reader, nothing left behind"
+
 # An interrupted video capture also stops ffmpeg and leaves no file.
 if command -v ffmpeg >/dev/null 2>&1; then
   "$render" --data "$data" --seconds 600 --fps 20 --video show.mkv 2>err &

@@ -1,7 +1,9 @@
 #!/bin/sh
 # Builds every fuzz target with clang (ASan, UBSan, libFuzzer) in a build
 # directory of its own beside this one, and runs each for a few seconds from
-# an empty corpus: the fuzz build cannot rot, and a shallow fault shows.
+# its seed corpus of real content (fuzz/corpus/TARGET, made by
+# scripts/fuzz_seeds.sh): the fuzz build cannot rot, and a fault near the
+# real inputs shows.
 build="$1"
 source="$2"
 # Without clang the fuzz build would rot unseen: that is a failure, not a skip.
@@ -26,8 +28,13 @@ for src in "$source"/fuzz/*.cpp; do
   name=$(basename "$src" .cpp)
   target="$fuzz_build/fuzz/fuzz_$name"
   [ -x "$target" ] || { echo "fuzz_$name was not built"; exit 1; }
+  seeds="$source/fuzz/corpus/$name"
+  [ -d "$seeds" ] && [ -n "$(ls -A "$seeds")" ] || { echo "fuzz_$name has no seed corpus in $seeds"; exit 1; }
   work=$(mktemp -d)
-  if ! (cd "$work" && "$target" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=0 >"$work/log" 2>&1); then
+  mkdir "$work/corpus"
+  # Every seed runs first, then the fuzzer mutates them; new inputs go to the work corpus.
+  if ! (cd "$work" && "$target" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=0 \
+          "$work/corpus" "$seeds" >"$work/log" 2>&1); then
     tail -n 60 "$work/log"
     echo "fuzz_$name found a fault (the input is in $work)"
     exit 1

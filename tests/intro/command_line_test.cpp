@@ -6,7 +6,9 @@
 #include <iterator>
 #include <string>
 
+#include "formats/archive.h"
 #include "run_process.h"
+#include "scenes/show_members.h"
 
 namespace {
 
@@ -135,6 +137,50 @@ TEST_F(StartUpWithModule, MemberThatDoesNotLoad) {
     ProcessResult r = run_process(binary, {}, dir);
     EXPECT_EQ(r.out, hint + fe + " WaiTiNg foR thE liTTle lOaDer: ++" +
                          "\nCould not load file (mago5.dif) or out of memory! That SUCKS!\n" +
+                         forced_exit("Load Error!"));
+    EXPECT_EQ(r.status, 1);
+}
+
+// An archive as full as the tools make one (the show's members and empty
+// files up to 4000 members) is read by the intro, which plays to the farewell.
+TEST_F(StartUpWithModule, ArchiveOfTheMostMembersTheToolsWriteLoads) {
+    if (!std::filesystem::exists(data_dir + "/zorbalux.rpk")) GTEST_SKIP() << "the default archive is not built";
+    const std::string rpk = std::string(ZL_BINARY_DIR) + "/bin/rpk";
+    std::filesystem::create_directories(dir + "/members/extra");
+    ASSERT_EQ(run_process(rpk, {"x", data_dir + "/zorbalux.rpk"}, dir + "/members").status, 0);
+    ASSERT_EQ(run_process(rpk, {"a", "../zorbalux.rpk", "*.*"}, dir + "/members").status, 0);
+    const int extra = archive_member_limit - show_member_count;
+    for (int i = 0; i < extra + 1; ++i) write_file(dir + "/members/extra/e" + std::to_string(i), "");
+    // One file too many is refused; without it the archive is full.
+    EXPECT_EQ(run_process(rpk, {"a", "zorbalux.rpk", "members/extra/*"}, dir).status, 1);
+    std::filesystem::remove(dir + "/members/extra/e0");
+    ASSERT_EQ(run_process(rpk, {"a", "zorbalux.rpk", "members/extra/*"}, dir).status, 0);
+    ProcessResult r = run_process(binary, {}, dir, {{"ZL_KEYS", "1:01"}});
+    EXPECT_EQ(r.out, hint + fe + " WaiTiNg foR thE liTTle lOaDer: " + std::string(20, '+') + "\n" +
+                         ".See ya at Vellmar 99!\n");
+    EXPECT_EQ(r.status, 0);
+}
+
+// A 1.6 MB LZW member that declares 2 GB (which its packed size could give)
+// is refused by the declared size before its block is obtained.
+TEST_F(StartUpWithModule, MemberDeclaringMoreThanAShowMemberIsRefused) {
+    std::string archive("RondelPacker2.01\xE1\0", 18);
+    std::string header(50, '\0');
+    const auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) header[at + i] = static_cast<char>(v >> (8 * i));
+    };
+    const uint32_t packed = 1600000;
+    header.replace(0, 4, "HEAD");
+    put32(4, 10);
+    put32(12, 1);
+    put32(20, 0x80000000u);
+    put32(24, packed);
+    header[28] = 2;
+    archive += header + std::string("mago5.dif\0", 10) + std::string(1, '\0') + std::string(packed, '\0');
+    write_file(dir + "/zorbalux.rpk", archive);
+    ProcessResult r = run_process(binary, {}, dir);
+    EXPECT_EQ(r.out, hint + fe + " WaiTiNg foR thE liTTle lOaDer: ++" +
+                         "\nmago5.dif declares 2147483648 bytes; a member of the show holds at most 33554432\n" +
                          forced_exit("Load Error!"));
     EXPECT_EQ(r.status, 1);
 }

@@ -337,6 +337,9 @@ bool ffmpeg_finish(FfmpegSink* sink, std::string* error) {
         ok = false;
         *error = stopped_message(sink);
     }
-    if (ok && sink->target.kind == OutputKind::file) ok = outputs_commit(sink->temp, sink->target.path, error);
     return ok;
+}
+
+bool ffmpeg_commit(FfmpegSink* sink, std::string* error) {
+    return sink->target.kind != OutputKind::file || outputs_commit(sink->temp, sink->target.path, error);
 }

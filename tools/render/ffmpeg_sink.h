@@ -59,8 +59,12 @@ bool ffmpeg_prepare(FfmpegSink* sink, const OutputTarget& target, int fps, int r
 // Queues a frame, taking the picture's pixels (a spare buffer is left in their place).
 bool ffmpeg_frame(FfmpegSink* sink, ScanoutPicture& picture, std::string* error);
 bool ffmpeg_audio(FfmpegSink* sink, const float* stereo, size_t frames, std::string* error);
-// Sends what is left, waits for ffmpeg and puts the file in place.
+// Sends what is left and waits for ffmpeg; the file stays under its
+// temporary name until ffmpeg_commit, so that a later failure of another
+// output can still remove it.
 bool ffmpeg_finish(FfmpegSink* sink, std::string* error);
+// Puts the finished file in place.
+bool ffmpeg_commit(FfmpegSink* sink, std::string* error);
 
 // The arguments ffmpeg is run with (without the program name).
 std::vector<std::string> ffmpeg_arguments(const FfmpegSink& sink, int input_audio_fd);

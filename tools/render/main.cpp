@@ -184,6 +184,10 @@ int main(int argc, char** argv) {
 
     if (result.status != 0) die("the show ended with status " + std::to_string(result.status));
     if (result.frames == 0) die("the show presented no frame; nothing was captured");
+    // Every output is complete before any is put in place: a failure of one
+    // (a full disk, a device that takes nothing, an interrupt while a pipe
+    // waits for its reader) still removes all of them, frames included. The
+    // sound into a device or pipe goes first, as it cannot be taken back.
     if (outputs.use_png && !png_frames_finish(&outputs.png, &error)) die(error);
     if (outputs.use_video && !ffmpeg_finish(&outputs.video, &error)) die(error);
     if (outputs.use_wav && !wav_finish(&outputs.wav, &error)) die(error);
@@ -196,5 +200,8 @@ int main(int argc, char** argv) {
         if (too_many && options.strict) die("more than three flashes in one second, and --strict");
         if (too_many) std::fprintf(stderr, "zorbalux-render: warning: more than three flashes in one second\n");
     }
+    if (outputs.use_wav && !wav_commit(&outputs.wav, &error)) die(error);
+    if (outputs.use_video && !ffmpeg_commit(&outputs.video, &error)) die(error);
+    if (outputs.use_png) png_frames_keep(&outputs.png);
     return 0;
 }

@@ -142,10 +142,13 @@ bool png_frames_finish(PngFrames* frames, std::string* error) {
         *error = frames->error;
         return false;
     }
+    return true;
+}
+
+void png_frames_keep(PngFrames* frames) {
     for (const std::string& path : frames->written) outputs_untrack(path);
     outputs_crash_frames_done();
     if (frames->created_dir) outputs_untrack_dir(frames->dir);
-    return true;
 }
 
 void png_frames_stop(PngFrames* frames) {

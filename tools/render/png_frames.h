@@ -42,8 +42,11 @@ bool png_frames_open(PngFrames* frames, const std::string& dir, int workers, std
 // Queues frame n, taking the picture's pixels (a spare buffer is left in
 // their place). False when a frame could not be written.
 bool png_frames_write(PngFrames* frames, int64_t n, ScanoutPicture& picture, std::string* error);
-// Waits for every frame; then they stay. False when one could not be written.
+// Waits for every frame. False when one could not be written. The frames
+// are still removed by an early end until png_frames_keep.
 bool png_frames_finish(PngFrames* frames, std::string* error);
+// The capture is complete: the frames (and a directory made for them) stay.
+void png_frames_keep(PngFrames* frames);
 // Stops the workers after their current frame (an early end; the clean-up
 // then removes what was written). Safe to call more than once.
 void png_frames_stop(PngFrames* frames);

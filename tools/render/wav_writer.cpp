@@ -137,7 +137,12 @@ bool wav_finish(WavWriter* wav, std::string* error) {
               std::fwrite(h, 1, sizeof h, wav->file) == sizeof h && std::fflush(wav->file) == 0 &&
               (stream || ::fsync(::fileno(wav->file)) == 0);
     if (!ok) *error = io_error(wav);
-    if (ok && stream) ok = write_through(wav, error);
+    return ok;
+}
+
+bool wav_commit(WavWriter* wav, std::string* error) {
+    const bool stream = wav->target.kind == OutputKind::stream;
+    bool ok = !stream || write_through(wav, error);
     if (std::fclose(wav->file) != 0 && ok) {
         ok = false;
         *error = io_error(wav);

@@ -20,8 +20,11 @@ struct WavWriter {
 
 bool wav_open(WavWriter* wav, const OutputTarget& target, int32_t rate, std::string* error);
 bool wav_write(WavWriter* wav, const float* stereo, size_t frames, std::string* error);
-// Fills in the sizes and puts the file in place (or writes it through).
+// Fills in the sizes; the file stays under its temporary name (or, for a
+// device or pipe, unwritten) until wav_commit.
 bool wav_finish(WavWriter* wav, std::string* error);
+// Puts the file in place, or writes it through into the device or pipe.
+bool wav_commit(WavWriter* wav, std::string* error);
 
 // Float samples to 16-bit: scaled by 32767, rounded, clipped.
 void pcm16_from_float(const float* in, size_t count, int16_t* out);

@@ -1,5 +1,7 @@
 // rpk: adds files to an archive, lists it, tests it or extracts it.
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -30,7 +32,9 @@ const char usage_text[] =
     "  content\n"
     "  4 pics/*.dif\n"
     "  0 tv.pal\n"
-    "Every pattern must match at least one file. A failed add leaves the archive as it was.\n";
+    "Every pattern must match at least one file. A failed add leaves the archive as it was.\n"
+    "An archive holds at most 4000 members, a member at most 256 MiB.\n";
+static_assert(archive_member_limit == 4000 && archive_member_size_limit == 256u << 20, "the usage names the limits");
 
 int usage_error(const std::string& message) { return tool_usage_error(tool, message); }
 
@@ -48,6 +52,20 @@ int fail(const char* message, const char* subject = nullptr)
     const size_t length = std::strlen(message);
     std::fprintf(stderr, "rpk: %.*s\n", static_cast<int>(length != 0 && message[length - 1] == '\n' ? length - 1 : length), message);
     return 1;
+}
+
+// An add interrupted by a signal leaves no temporary archive behind (the old
+// archive is untouched until the finished new one is renamed over it).
+void interrupted(int signal_number)
+{
+    archive_remove_pending();
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
+}
+
+void remove_pending_on_signals()
+{
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal_number, interrupted);
 }
 
 int add(int argc, char** argv)
@@ -74,30 +92,73 @@ int add(int argc, char** argv)
         }
     }
     if (patterns.empty()) return usage_error("a needs at least one pattern");
+    remove_pending_on_signals();
     const char* message = archive_add_files(archive, patterns.data(), static_cast<int>(patterns.size()), recurse, method, 1);
     return message != nullptr ? fail(message) : 0;
 }
 
 int add_list(const char* list_file, const char* archive)
 {
+    remove_pending_on_signals();
     const char* message = archive_add_list(archive, list_file, 1);
     return message != nullptr ? fail(message) : 0;
 }
 
+// Damage found while reading the directory, told once its line is done.
+std::vector<std::string> damage;
+
+void report_damage(int64_t from, int64_t to)
+{
+    char text[160];
+    if (to < 0)
+        std::snprintf(text, sizeof text, "the members from byte %lld on are past the limit of %d and not read",
+                      static_cast<long long>(from), archive_member_limit);
+    else
+        std::snprintf(text, sizeof text, "bytes %lld to %lld hold no whole member (%s)", static_cast<long long>(from),
+                      static_cast<long long>(to - 1), msg_corrupt);
+    damage.push_back(text);
+}
+
+void report_member(const ArchiveEntry* entry, const char* message)
+{
+    std::printf("\n");   // ends the progress line the failed member left open
+    fail(message, entry->full_path);
+}
+
+// Lists, tests or extracts. A damaged archive still gives every member that
+// is whole; each stretch of damage and each member that fails is reported,
+// and the status is 1.
 int read_back(char command, const char* archive)
 {
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(archive, error))) return fail(msg_rpk_not_found, archive);
+    const bool verbose = command != 'l';
+    if (verbose) std::printf("Checking Files into %s...", archive);
     ArchiveHandle directory;
     archive_errno = 0;
-    const char* message = archive_open_or_create(archive, &directory, 0, command != 'l');
-    int status = message != nullptr ? fail(message, archive) : 0;
-    if (message == nullptr && command == 'l') archive_list(&directory);
-    if (message == nullptr && command != 'l') {
-        message = archive_extract_all(archive, &directory, 1, command == 'x');
-        if (message != nullptr) {
-            std::printf("\n");   // ends the progress line the failed member left open
-            // The cursor rests on the member that failed.
-            const auto* entry = directory.cursor != nullptr ? static_cast<const ArchiveEntry*>(directory.cursor->data) : nullptr;
-            status = fail(message, entry != nullptr ? entry->full_path : archive);
+    const char* message = archive_read_salvaged(archive, &directory, report_damage);
+    const bool salvaged = message == msg_corrupt || message == msg_too_many_members;
+    if (verbose) {
+        if (message != nullptr) std::puts("Error(s) Found!\n");
+        else std::printf("Total %d Files\n", list_count(&directory));
+    }
+    if (message != nullptr && !salvaged) {
+        archive_close(&directory);
+        return fail(message, archive);
+    }
+    for (const std::string& text : damage) fail(text.c_str(), archive);
+    int status = salvaged ? 1 : 0;
+    if (command == 'l') archive_list(&directory);
+    if (command != 'l') {
+        message = archive_extract_all(archive, &directory, 1, command == 'x', report_member);
+        if (message != nullptr) status = 1;
+        // A member refused before anything was written: the cursor rests on it.
+        if (message != nullptr && directory.cursor != nullptr) {
+            std::printf("\n");
+            const auto* entry = static_cast<const ArchiveEntry*>(directory.cursor->data);
+            fail(message, entry->full_path);
+        } else if (message == msg_unable_to_open) {
+            fail(message, archive);
         }
     }
     archive_close(&directory);
