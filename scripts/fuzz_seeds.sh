@@ -1,6 +1,6 @@
 #!/bin/sh
 # Makes the fuzz targets' seed corpora (fuzz/corpus/TARGET/) from the built
-# content: small pictures, a font, the palette, an archive of them, and each
+# content: small pictures, a font, the palette, the words file, an archive of them, and each
 # codec's packing of them in the unpack targets' input form (two bytes of
 # the size in units of four, the run-length escape, the packed data).
 # Inputs kept because they once found a fault are named found-*.
@@ -19,8 +19,9 @@ members="$work/members"
 # Inputs that once found a fault (found-*) stay; the rest is made afresh.
 find "$corpus" -type f ! -name 'found-*' -delete 2> /dev/null || true
 mkdir -p "$corpus/font_bind" "$corpus/image_bind" "$corpus/archive_directory" \
-    "$corpus/unpack_rle" "$corpus/unpack_lzw" "$corpus/unpack_huffman"
+    "$corpus/unpack_rle" "$corpus/unpack_lzw" "$corpus/unpack_huffman" "$corpus/words_parse"
 cp "$members/novela.dfn" "$corpus/font_bind/"
+cp "$source/content/words.txt" "$corpus/words_parse/"
 for picture in what3.dif delfin2.dif iwant3.dif; do cp "$members/$picture" "$corpus/image_bind/"; done
 
 # One archive of every method, and one with a stored path.
