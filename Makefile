@@ -15,18 +15,22 @@ else
   CMAKE_FLAGS += -DZL_WERROR=OFF
 endif
 
-.PHONY: all deps build run test bench fuzz docs install deb clean web web-run web-bench
+.PHONY: all deps configure build run test bench fuzz docs install deb clean web web-run web-bench
 
 all: build
 
 deps:
 	@sh scripts/deps.sh
 
-build: deps
+configure: deps
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only the intro and its content, not the tests and benchmarks.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target show
 	cd $(BUILD)/data && ./zorbalux $(ARGS)
 
 # LeakSanitizer's list of suppressions used would land on the standard error
@@ -65,8 +69,11 @@ install: CMAKE_FLAGS += -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
 
-# A Debian package (installs under /usr) in $(BUILD).
-deb: build
+# A Debian package (installs under /usr, so the programs are configured for
+# /usr/share/zorbalux) in $(BUILD): the packaged programs and content only.
+deb: CMAKE_FLAGS += -DCMAKE_INSTALL_PREFIX=/usr
+deb: configure
+	cmake --build $(BUILD) -j $(JOBS) --target package_files
 	cd $(BUILD) && cpack -G DEB
 
 # The show in a web browser: build-web/ holds the page, the wasm and the content.
