@@ -76,7 +76,8 @@ deb: configure
 	cmake --build $(BUILD) -j $(JOBS) --target package_files
 	cd $(BUILD) && cpack -G DEB
 
-# The show in a web browser: build-web/ holds the page, the wasm and the content.
+# The show in a web browser: build-web/site/ holds what a visitor loads and
+# nothing else (copy it to any static host); build-web/ keeps the build's tools.
 web: build
 	OUT=$(CURDIR)/build-web NATIVE=$(CURDIR)/$(BUILD) JOBS=$(JOBS) sh scripts/web_build.sh
 
@@ -84,11 +85,11 @@ web: build
 web-bench: web
 	node bench/web_frame.mjs $(CURDIR)/build-web $(CURDIR)/$(BUILD)
 
-# A plain static server for build-web/ on 127.0.0.1 (PORT, default 8015).
+# A plain static server for build-web/site/ alone on 127.0.0.1 (PORT, default 8015).
 PORT ?= 8015
 web-run: web
 	@echo "zorbalux in the browser: http://127.0.0.1:$(PORT)/"
-	cd build-web && python3 -m http.server $(PORT) --bind 127.0.0.1
+	cd build-web/site && python3 -m http.server $(PORT) --bind 127.0.0.1
 
 clean:
 	rm -rf build build-san build-fuzz build-web

@@ -19,7 +19,7 @@ function check(what, ok, detail = '') {
   console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}${detail ? ` (${detail})` : ''}`);
 }
 
-const server = await serve(web);
+const server = await serve(join(web, 'site'));
 const browser = await launch(puppeteer, findChromium(), 1000, 600);
 const errors = [];
 try {
