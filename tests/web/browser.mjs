@@ -12,14 +12,22 @@ const types = {
   '.png': 'image/png',
 };
 
-// Serves the files of root; returns { url, close, bytes() } with the bytes sent so far.
-export async function serve(root) {
+// Serves the files of root; returns { url, close, bytes(), requests } with the
+// bytes sent so far and the path of every request. alter(path), where given,
+// may answer instead: { status } or { body }.
+export async function serve(root, alter = () => null) {
   let sent = 0;
+  const requests = [];
+  const sockets = new Set();
   const server = createServer(async (req, res) => {
     const path = normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname)).replace(/^(\.\.[/\\])+/, '');
+    requests.push(path);
+    const file = path.endsWith('/') ? path + 'index.html' : path;
     try {
-      const body = await readFile(join(root, path.endsWith('/') ? path + 'index.html' : path));
-      res.writeHead(200, { 'Content-Type': types[extname(path) || '.html'] ?? 'application/octet-stream' });
+      const altered = alter(path);
+      if (altered?.status) throw new Error(String(altered.status));
+      const body = altered?.body ?? await readFile(join(root, file));
+      res.writeHead(200, { 'Content-Type': types[extname(file)] ?? 'application/octet-stream' });
       sent += body.length;
       res.end(body);
     } catch {
@@ -27,11 +35,14 @@ export async function serve(root) {
       res.end();
     }
   });
+  server.on('connection', (s) => { sockets.add(s); s.on('close', () => sockets.delete(s)); });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   return {
     url: `http://127.0.0.1:${server.address().port}/`,
     bytes: () => sent,
-    close: () => new Promise((resolve) => server.close(resolve)),
+    requests,
+    // Also ends the connections the browser keeps open, so nothing more can come.
+    close: () => new Promise((resolve) => { server.close(resolve); for (const s of sockets) s.destroy(); }),
   };
 }
 

@@ -1,7 +1,8 @@
 #!/bin/sh
 # The web build: its SIMD forms against their plain references under Node
 # (the kernel, raster, scene and video tests compiled to WebAssembly), then in
-# headless Chromium the page as a person uses it, and the deterministic mode's
+# headless Chromium the page as a person uses it, the site folder (exactly the
+# files a visit loads; offline visits), and the deterministic mode's
 # frames against zorbalux-render's. Builds its own copy of the web build (a
 # quicker optimisation level) into BUILD/web-test.
 # Skipped (status 77) only where emscripten or Chromium is missing.
@@ -21,5 +22,6 @@ NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH} cmake --build "$out/obj" -j
 status=0
 node "$out/obj/zorbalux_forms_test.js" --gtest_brief=1 || status=1
 node "$src/tests/web/page_test.mjs" "$out" "$build/web_page.png" || status=1
+node "$src/tests/web/site_test.mjs" "$out" || status=1
 node "$src/tests/web/frames_test.mjs" "$out" "$build" || status=1
 exit $status

@@ -211,7 +211,7 @@ async function loadAll() {
   const workletFiles = ['music_worklet.js', 'libopenmpt.worklet.js'];
   const worklets = await Promise.all(workletFiles.map((name) => load(name)));
   const problems = [...loads, ...worklets].filter((l) => l.problem);
-  if (!problems.length && !params.has('capture') && typeof OfflineAudioContext === 'function') {
+  if (!worklets.some((w) => w.problem) && !params.has('capture') && typeof OfflineAudioContext === 'function') {
     const broken = await workletCheck('music_worklet.js');
     if (broken) problems.push(broken);
   }
