@@ -2,7 +2,8 @@
 # Builds the web version into OUT (default build-web): the intro's own sources
 # compiled with emscripten, the page, libopenmpt for the AudioWorklet (npm
 # chiptune3) and the default content from the native build (NATIVE, default
-# build). OPT is the optimisation level (-O2; the tests use a quicker one).
+# build). OPT is the optimisation level (-O2, as the tests build it too: the
+# site folder's size is theirs to check).
 # What a visitor loads, and nothing else, goes to OUT/site; the build's own
 # tools (node_modules, obj, the npm files, stage) stay beside it.
 set -e
