@@ -66,7 +66,8 @@ docs: build
 # DESTDIR stages the installation under another root.
 PREFIX ?= /usr/local
 install: CMAKE_FLAGS += -DCMAKE_INSTALL_PREFIX=$(PREFIX)
-install: build
+install: configure
+	cmake --build $(BUILD) -j $(JOBS) --target package_files
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
 
 # A Debian package (installs under /usr, so the programs are configured for
@@ -78,7 +79,8 @@ deb: configure
 
 # The show in a web browser: build-web/site/ holds what a visitor loads and
 # nothing else (copy it to any static host); build-web/ keeps the build's tools.
-web: build
+web: configure
+	cmake --build $(BUILD) -j $(JOBS) --target content
 	OUT=$(CURDIR)/build-web NATIVE=$(CURDIR)/$(BUILD) JOBS=$(JOBS) sh scripts/web_build.sh
 
 # One pass of the show in the page against the native build, and the bytes of a visit.
