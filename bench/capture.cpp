@@ -8,9 +8,9 @@
 // (the tool's own, and with the encoder). The capture engine alone (every
 // frame scanned out and its sound drawn, nothing written) is measured too,
 // as the ceiling the outputs are held against. The MP4 capture is measured
-// in turns with ffmpeg alone encoding the same pictures and sound (read from
-// a lossless capture made first) with the tool's own MP4 settings: the
-// anchor that the encoder's pace sets.
+// in turns with ffmpeg alone encoding the same pictures and sound (raw files
+// unpacked from a lossless capture made first) with the tool's own MP4
+// settings: the anchor that the encoder's pace sets.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <libopenmpt/libopenmpt.h>
@@ -214,8 +214,10 @@ bool run_ffmpeg(const std::vector<std::string>& args, double* wall, long* peak, 
 }
 
 // The tool's MP4 settings for the show's pictures in mode 3 (320 x 400,
-// enlarged 5 x 3), reading picture and sound from source instead of pipes.
-std::vector<std::string> mp4_alone_arguments(const std::string& source, const std::string& out) {
+// enlarged 5 x 3), reading the same raw pictures and samples the tool pipes
+// to ffmpeg from files instead.
+std::vector<std::string> mp4_alone_arguments(const std::string& pictures, const std::string& sound,
+                                             const std::string& out) {
     FfmpegSink sink;
     sink.mp4 = true;
     sink.enlarge = true;
@@ -226,12 +228,11 @@ std::vector<std::string> mp4_alone_arguments(const std::string& source, const st
     sink.rate = 44100;
     sink.target.kind = OutputKind::file;
     sink.temp = out;
-    const std::vector<std::string> tool = ffmpeg_arguments(sink, 3);
-    std::vector<std::string> a = {"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-i", source,
-                                  "-map", "0:v", "-map", "0:a"};
-    size_t at = 0;
-    while (at + 1 < tool.size() && !(tool[at] == "-map" && tool[at + 1] == "1:a")) ++at;
-    a.insert(a.end(), tool.begin() + static_cast<std::ptrdiff_t>(at + 2), tool.end());
+    std::vector<std::string> a = ffmpeg_arguments(sink, 3);
+    for (std::string& arg : a) {
+        if (arg == "pipe:0") arg = "file:" + pictures;
+        else if (arg == "pipe:3") arg = "file:" + sound;
+    }
     return a;
 }
 
@@ -241,7 +242,7 @@ double median(std::vector<double> v) {
 }
 
 // MP4 (1600 x 1200, the tool's H.264 settings) by the tool, end to end, and
-// by ffmpeg alone from a lossless capture of the same seconds, in turns
+// by ffmpeg alone from the raw pictures and sound of the same seconds, in turns
 // (ZL_CAPTURE_ROUNDS, default 3); medians of each, and their ratio.
 void BM_Mp4AgainstFfmpegAlone(benchmark::State& state) {
     if (::access(render_tool.c_str(), X_OK) != 0 || find_in_path("ffmpeg").empty()) {
@@ -257,13 +258,25 @@ void BM_Mp4AgainstFfmpegAlone(benchmark::State& state) {
         return;
     }
     const std::string dir = made;
+    // The pictures and sound once, untimed: a lossless capture unpacked to
+    // raw files (37 MB a second of show), as the tool hands them to ffmpeg.
     const std::string source = dir + "/source.mkv";
+    const std::string pictures = dir + "/pictures.bgr0";
+    const std::string sound = dir + "/sound.s16le";
     const ToolFigures lossless = run_capture({"--video", source}, false);
-    if (!lossless.ok) {
+    double unpack_wall = 0.0;
+    long unpack_peak = 0;
+    std::string unpack_error;
+    if (!lossless.ok ||
+        !run_ffmpeg({"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-i", source, "-map", "0:v", "-f",
+                     "rawvideo", "-pix_fmt", "bgr0", "file:" + pictures, "-map", "0:a", "-f", "s16le", "-ar",
+                     "44100", "-ac", "2", "file:" + sound},
+                    &unpack_wall, &unpack_peak, &unpack_error)) {
         remove_tree(dir);
-        state.SkipWithError(lossless.error.c_str());
+        state.SkipWithError(lossless.ok ? unpack_error.c_str() : lossless.error.c_str());
         return;
     }
+    ::unlink(source.c_str());
     for (auto _ : state) {
         std::vector<double> tool_speed, alone_speed, tool_mb, encoder_mb, alone_mb;
         double tool_wall = 0.0;
@@ -272,7 +285,7 @@ void BM_Mp4AgainstFfmpegAlone(benchmark::State& state) {
             double wall = 0.0;
             long peak = 0;
             std::string error;
-            if (!f.ok || !run_ffmpeg(mp4_alone_arguments(source, dir + "/alone.mp4"), &wall, &peak, &error)) {
+            if (!f.ok || !run_ffmpeg(mp4_alone_arguments(pictures, sound, dir + "/alone.mp4"), &wall, &peak, &error)) {
                 remove_tree(dir);
                 state.SkipWithError(f.ok ? error.c_str() : f.error.c_str());
                 return;
