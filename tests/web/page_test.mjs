@@ -152,6 +152,17 @@ try {
   check('with files missing the show does not start', !told.started && told.frames === 0 && !told.text.includes('Sound Init'),
     JSON.stringify(told));
   await damaged.close();
+
+  // Without the page's own script, the page still names it.
+  const script = leaf(/^page\.[0-9a-f]+\.js$/);
+  const scriptless = await serve(join(web, 'site'), (path) => (path === `/${script}` ? { status: 404 } : null));
+  const bare = await browser.newPage();
+  await bare.goto(scriptless.url, { waitUntil: 'load' });
+  const bareText = await bare.waitForFunction(() => document.getElementById('console').textContent, { timeout: 10000 })
+    .then((h) => h.jsonValue(), () => '');
+  check('a missing page script is named too', bareText === `zorbalux: cannot start; missing or broken: ${script}`,
+    JSON.stringify(bareText));
+  await scriptless.close();
 } finally {
   await browser.close();
   await server.close();
