@@ -29,7 +29,8 @@ export async function serve(root, alter = () => null) {
       const body = altered?.body ?? await readFile(join(root, file));
       // As a host is asked to: the hashed names kept for good, the others revalidated.
       const cache = /\.[0-9a-f]{10}\./.test(file) ? 'public, max-age=31536000, immutable' : 'no-cache';
-      res.writeHead(200, { 'Content-Type': types[extname(file)] ?? 'application/octet-stream', 'Cache-Control': cache });
+      res.writeHead(200, { 'Content-Type': types[extname(file)] ?? 'application/octet-stream', 'Cache-Control': cache,
+        'Content-Length': body.length });
       sent += body.length;
       res.end(body);
     } catch {

@@ -1,5 +1,6 @@
 // The page as a person uses it, in headless Chromium through a local server:
-// it loads without console errors, shows the intro's loading lines and the
+// it loads without console errors, its progress bar grows as the files come
+// over a slow line, it shows the intro's loading lines and the
 // photosensitivity notice, starts on a click, shows changing frames
 // letterboxed at 4:3, plays the music (the audio context runs and the polled
 // order advances); the controls have names and are reached by keyboard (F2),
@@ -29,7 +30,20 @@ try {
   const page = await browser.newPage();
   page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
   page.on('pageerror', (e) => errors.push(e.message));
+  // Loading over a slow line (2 MB/s): the progress bar grows as the bytes come.
+  const cdp = await page.createCDPSession();
+  await cdp.send('Network.enable');
+  await cdp.send('Network.emulateNetworkConditions', { offline: false, latency: 20, downloadThroughput: 2e6, uploadThroughput: -1 });
   await page.goto(server.url, { waitUntil: 'load' });
+  const seen = new Set();
+  while (await page.evaluate(() => document.getElementById('start').hidden && !zorbalux.loadError)) {
+    const p = await page.evaluate(() => { const e = document.getElementById('loading'); return { v: e.value, max: e.max, hidden: e.hidden }; });
+    if (!p.hidden && p.v > 0 && p.v < p.max) seen.add(Math.round((p.v / p.max) * 20));
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  await cdp.send('Network.emulateNetworkConditions', { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+  check('the progress bar grows as the files arrive, then gives way', seen.size >= 4 &&
+    await page.evaluate(() => document.getElementById('loading').hidden), `${seen.size} steps of 20 seen`);
 
   // Loading: the intro's own lines with the twenty marks, then the start prompt.
   await page.waitForFunction(() => !document.getElementById('start').hidden, { timeout: 60000 });

@@ -172,11 +172,43 @@ window.addEventListener('unhandledrejection', (e) => { if (e.reason?.name === 'E
 
 // Loading: every file the show needs, all at once; the ones missing or broken
 // are collected, so the page can name them all in one line.
+// The progress bar follows the bytes as they come, against the sizes the
+// responses announce.
+const progress = document.getElementById('loading');
+const arrival = { expected: 0, received: 0 };
+function arrived(bytes) {
+  arrival.received += bytes;
+  progress.max = Math.max(1, arrival.expected, arrival.received);
+  progress.value = arrival.received;
+}
+async function readCounted(response) {
+  arrival.expected += Number(response.headers.get('Content-Length')) || 0;
+  if (!response.body) {
+    const whole = new Uint8Array(await response.arrayBuffer());
+    arrived(whole.length);
+    return whole;
+  }
+  const reader = response.body.getReader();
+  const pieces = [];
+  let length = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    pieces.push(value);
+    length += value.length;
+    arrived(value.length);
+  }
+  const bytes = new Uint8Array(length);
+  let at = 0;
+  for (const piece of pieces) { bytes.set(piece, at); at += piece.length; }
+  return bytes;
+}
+
 async function load(name, check) {
   try {
     const response = await fetch(name);
     if (!response.ok) return { name, problem: `HTTP ${response.status}` };
-    const bytes = new Uint8Array(await response.arrayBuffer());
+    const bytes = await readCounted(response);
     if (bytes.length === 0) return { name, problem: 'empty' };
     return { name, value: check ? await check(bytes) : bytes };
   } catch (e) {
@@ -235,6 +267,7 @@ function commandLine() {
 
 async function run() {
   const files = await loadAll();
+  progress.hidden = true;
   const { default: zorbaluxModule } = files['zorbalux.js'].value;
   const { createMusic } = files['music.js'].value;
   const compiled = files['zorbalux.wasm'].value;
@@ -272,6 +305,7 @@ function keepOffline() {
 }
 
 run().then(keepOffline, (e) => {
+  progress.hidden = true;
   if (lines.length || line) writeByte(10);
   for (const c of `zorbalux: ${e.message ?? e}`) writeByte(c.charCodeAt(0));
   writeByte(10);
