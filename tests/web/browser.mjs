@@ -14,8 +14,8 @@ const types = {
 
 // Serves the files of root; returns { url, close, bytes(), requests } with the
 // bytes sent so far and the path of every request. alter(path), where given,
-// may answer instead: { status } or { body }.
-export async function serve(root, alter = () => null) {
+// may answer instead: { status } or { body }. port 0 takes a free one.
+export async function serve(root, alter = () => null, port = 0) {
   let sent = 0;
   const requests = [];
   const sockets = new Set();
@@ -39,7 +39,7 @@ export async function serve(root, alter = () => null) {
     }
   });
   server.on('connection', (s) => { sockets.add(s); s.on('close', () => sockets.delete(s)); });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  await new Promise((resolve) => server.listen(port, '127.0.0.1', resolve));
   return {
     url: `http://127.0.0.1:${server.address().port}/`,
     bytes: () => sent,

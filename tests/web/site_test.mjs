@@ -2,9 +2,11 @@
 // visit loads (the server records every request, the service worker's among
 // them: each file of the folder is asked for and nothing else is); then a
 // second visit with the browser's network switched off and the server gone
-// plays the show from the service worker's copy.
+// plays the show from the service worker's copy; a new build of the site
+// (another version in sw.js) replaces that copy on the next visit.
 // Usage: node site_test.mjs BUILD_WEB
-import { readdirSync, statSync } from 'node:fs';
+import { cpSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createRequire } from 'node:module';
 import { serve, findChromium, launch } from './browser.mjs';
@@ -67,6 +69,25 @@ try {
   check('offline, Escape ends the show with the farewell', end.status === 0 && end.text.includes('.See ya at Vellmar 99!'),
     JSON.stringify(end.text.slice(-60)));
   check('nothing reached the server offline', server.requests.length === before);
+
+  // A new build on the same address: its worker takes over and keeps only the new copy.
+  const next = mkdtempSync(join(tmpdir(), 'zl-site-'));
+  cpSync(site, next, { recursive: true });
+  const worker = readFileSync(join(next, 'sw.js'), 'utf8');
+  const version = /"version":"([0-9a-f]+)"/.exec(worker)?.[1];
+  writeFileSync(join(next, 'sw.js'), worker.replace(`"version":"${version}"`, `"version":"${version}0"`));
+  await cdp.send('Network.emulateNetworkConditions', { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+  const again = await serve(next, () => null, Number(new URL(server.url).port));
+  try {
+    await page.goto(server.url, { waitUntil: 'load' });
+    const caches = await page.waitForFunction((v) => caches.keys().then((k) => (k.length === 1 && k[0] === `zorbalux-${v}0` ? k : null)),
+      { timeout: 30000 }, version).then((h) => h.jsonValue(), () => page.evaluate(() => caches.keys()));
+    check('a new build replaces the offline copy', Array.isArray(caches) && caches.length === 1 && caches[0] === `zorbalux-${version}0`,
+      JSON.stringify(caches));
+  } finally {
+    await again.close();
+    rmSync(next, { recursive: true, force: true });
+  }
   check('no console errors', errors.length === 0, errors.join('; '));
 } finally {
   await browser.close();
