@@ -271,7 +271,7 @@ TEST(Capture, Mp4SuitsVideoSitesAndEncoderThreadsFollowTheProcessorsAllowed) {
     EXPECT_EQ(value_of(mp4, "-c:v"), "libx264");
     EXPECT_EQ(value_of(mp4, "-pix_fmt"), "yuv420p");
     EXPECT_EQ(value_of(mp4, "-movflags"), "+faststart");
-    EXPECT_EQ(value_of(mp4, "-tune"), "animation");
+    EXPECT_EQ(value_of(mp4, "-preset"), "ultrafast");   // no deblocking: hard edges stay hard
     EXPECT_NE(value_of(mp4, "-maxrate"), "");
     EXPECT_NE(value_of(mp4, "-bufsize"), "");
 

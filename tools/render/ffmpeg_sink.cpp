@@ -35,14 +35,14 @@ constexpr size_t sound_ring_start = 1u << 20;
 // FFV1 encodes slices of each picture on threads of its own.
 constexpr int ffv1_slices = 24;
 constexpr int max_encoder_threads = 16;
-// MP4 for sharing: H.264 tuned for flat colours and hard edges (pixel art
-// enlarged by whole factors), the fastest preset (which also leaves the
-// edges unfiltered), and a quality target with a ceiling on the bit rate (the
-// static would take any amount) that video sites take without complaint at
-// 1600 x 1200. Each of x264's threads holds pictures of that size (about
-// 20 MB a thread), so they are held to 8, which the preset keeps busy.
+// MP4 for sharing: H.264 for pixel art enlarged by whole factors. x264's
+// fastest preset leaves its deblocking filter off, so the blocks' hard edges
+// are not smoothed (the animation tune would only add B-frames here, a third
+// more time for the same size); a quality target with a ceiling on the bit
+// rate (the static would take any amount) that video sites take without
+// complaint at 1600 x 1200. Each of x264's threads holds pictures of that
+// size (about 20 MB a thread), so they are held to 8, which the preset keeps busy.
 constexpr const char* mp4_preset = "ultrafast";
-constexpr const char* mp4_tune = "animation";
 constexpr const char* mp4_crf = "18";
 constexpr int max_mp4_threads = 8;
 constexpr const char* mp4_max_rate = "12M";
@@ -240,7 +240,7 @@ std::vector<std::string> ffmpeg_arguments(const FfmpegSink& sink, int input_audi
                   std::to_string(sink.height * sink.factors.y) + ":flags=neighbor";
     if (sink.mp4) {
         filters += std::string(filters.empty() ? "" : ",") + "pad=ceil(iw/2)*2:ceil(ih/2)*2";
-        a.insert(a.end(), {"-vf", filters, "-c:v", "libx264", "-preset", mp4_preset, "-tune", mp4_tune, "-crf",
+        a.insert(a.end(), {"-vf", filters, "-c:v", "libx264", "-preset", mp4_preset, "-crf",
                            mp4_crf, "-maxrate", mp4_max_rate, "-bufsize", mp4_buffer, "-pix_fmt", "yuv420p",
                            "-threads", std::to_string(std::min(threads, max_mp4_threads)), "-c:a", "aac", "-b:a", "192k", "-movflags",
                            stream ? "+frag_keyframe+empty_moov+default_base_moof" : "+faststart", "-f", "mp4"});
