@@ -233,16 +233,17 @@ async function loadAll() {
   const css = document.querySelector('link[rel=stylesheet]')?.getAttribute('href');
   const loads = await Promise.all([
     load('zorbalux.xm'), load('zorbalux.rpk'), load('zorbalux.wasm', wasmCheck),
+    load('music_worklet.js'), load('libopenmpt.worklet.js'),
     ...(css ? [load(css)] : []),
     ...['./zorbalux.js', './music.js'].map(async (name) => {
       try { return { name: leaf(name), value: await moduleCheck(name) }; } catch (e) { return { name: leaf(name), problem: e.message }; }
     }),
   ]);
   const named = Object.fromEntries(loads.map((l) => [l.name, l]));
-  // The worklets once their scripts came; the silent output runs libopenmpt here instead.
-  const workletFiles = ['music_worklet.js', 'libopenmpt.worklet.js'];
-  const worklets = await Promise.all(workletFiles.map((name) => load(name)));
-  const problems = [...loads, ...worklets].filter((l) => l.problem);
+  const problems = loads.filter((l) => l.problem);
+  // The worklet runs once both its files came (the deterministic mode's
+  // silent output runs libopenmpt on this thread instead).
+  const worklets = loads.filter((l) => l.name === 'music_worklet.js' || l.name === 'libopenmpt.worklet.js');
   if (!worklets.some((w) => w.problem) && !params.has('capture') && typeof OfflineAudioContext === 'function') {
     const broken = await workletCheck('music_worklet.js');
     if (broken) problems.push(broken);
@@ -252,6 +253,7 @@ async function loadAll() {
   }
   return named;
 }
+
 function commandLine() {
   if (params.has('capture')) {
     const frames = (params.get('frames') ?? '').split(',').filter((f) => f !== '');
