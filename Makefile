@@ -71,11 +71,13 @@ install: configure
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
 
 # A Debian package (installs under /usr, so the programs are configured for
-# /usr/share/zorbalux) in $(BUILD): the packaged programs and content only.
-deb: CMAKE_FLAGS += -DCMAKE_INSTALL_PREFIX=/usr
-deb: configure
-	cmake --build $(BUILD) -j $(JOBS) --target package_files
-	cd $(BUILD) && cpack -G DEB
+# /usr/share/zorbalux) in build-deb/: the packaged programs and content only.
+# A build directory of its own, so $(BUILD) keeps the prefix it was given.
+DEB_BUILD ?= build-deb
+deb: deps
+	cmake -S . -B $(DEB_BUILD) $(CMAKE_FLAGS) -DCMAKE_INSTALL_PREFIX=/usr
+	cmake --build $(DEB_BUILD) -j $(JOBS) --target package_files
+	cd $(DEB_BUILD) && cpack -G DEB
 
 # The show in a web browser: build-web/site/ holds what a visitor loads and
 # nothing else (copy it to any static host); build-web/ keeps the build's tools.
@@ -94,4 +96,4 @@ web-run: web
 	cd build-web/site && python3 -m http.server $(PORT) --bind 127.0.0.1
 
 clean:
-	rm -rf build build-san build-fuzz build-web
+	rm -rf build build-san build-fuzz build-web build-deb

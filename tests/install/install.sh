@@ -44,12 +44,10 @@ deb=$(ls "$WORK"/pkg/zorbalux_*.deb 2>/dev/null | head -n 1)
 [ -n "$deb" ] || fail "no .deb made"
 dpkg-deb -c "$deb" | grep ' ./usr/share/zorbalux/zorbalux.rpk$' > /dev/null || fail "the package lacks the archive"
 dpkg-deb -f "$deb" Depends | grep -q libsdl2 || fail "the package does not depend on SDL"
-# Built for /usr (as make deb configures it), the packaged intro looks in
-# /usr/share/zorbalux, where its manual page says.
-if [ "$PREFIX" = /usr ]; then
-  dpkg-deb -x "$deb" "$WORK/unpacked"
-  grep -aq '/usr/share/zorbalux' "$WORK/unpacked/usr/bin/zorbalux" || fail "the packaged intro does not look in /usr/share/zorbalux"
-fi
+# The packaged intro looks in the data directory the build was configured
+# for (/usr/share/zorbalux when make deb builds it, as its manual page says).
+dpkg-deb -x "$deb" "$WORK/unpacked"
+grep -aq "$PREFIX/share/zorbalux" "$WORK/unpacked/usr/bin/zorbalux" || fail "the packaged intro does not look in $PREFIX/share/zorbalux"
 # Debian's own checks: no error, no warning (the package's overrides say why
 # for what they quiet).
 if command -v lintian > /dev/null; then
