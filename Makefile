@@ -15,18 +15,22 @@ else
   CMAKE_FLAGS += -DZL_WERROR=OFF
 endif
 
-.PHONY: all deps build run test bench fuzz docs install deb clean web web-run web-bench
+.PHONY: all deps configure build run test bench fuzz docs install deb clean web web-run web-bench
 
 all: build
 
 deps:
 	@sh scripts/deps.sh
 
-build: deps
+configure: deps
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only the intro and its content, not the tests and benchmarks.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target show
 	cd $(BUILD)/data && ./zorbalux $(ARGS)
 
 # LeakSanitizer's list of suppressions used would land on the standard error
@@ -63,26 +67,34 @@ docs: build
 # DESTDIR stages the installation under another root.
 PREFIX ?= /usr/local
 install: CMAKE_FLAGS += -DCMAKE_INSTALL_PREFIX=$(PREFIX)
-install: build
+install: configure
+	cmake --build $(BUILD) -j $(JOBS) --target package_files
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
 
-# A Debian package (installs under /usr) in $(BUILD).
-deb: build
-	cd $(BUILD) && cpack -G DEB
+# A Debian package (installs under /usr, so the programs are configured for
+# /usr/share/zorbalux) in build-deb/: the packaged programs and content only.
+# A build directory of its own, so $(BUILD) keeps the prefix it was given.
+DEB_BUILD ?= build-deb
+deb: deps
+	cmake -S . -B $(DEB_BUILD) $(CMAKE_FLAGS) -DCMAKE_INSTALL_PREFIX=/usr
+	cmake --build $(DEB_BUILD) -j $(JOBS) --target package_files
+	cd $(DEB_BUILD) && cpack -G DEB
 
-# The show in a web browser: build-web/ holds the page, the wasm and the content.
-web: build
+# The show in a web browser: build-web/site/ holds what a visitor loads and
+# nothing else (copy it to any static host); build-web/ keeps the build's tools.
+web: configure
+	cmake --build $(BUILD) -j $(JOBS) --target content
 	OUT=$(CURDIR)/build-web NATIVE=$(CURDIR)/$(BUILD) JOBS=$(JOBS) sh scripts/web_build.sh
 
 # One pass of the show in the page against the native build, and the bytes of a visit.
 web-bench: web
 	node bench/web_frame.mjs $(CURDIR)/build-web $(CURDIR)/$(BUILD)
 
-# A plain static server for build-web/ on 127.0.0.1 (PORT, default 8015).
+# A plain static server for build-web/site/ alone on 127.0.0.1 (PORT, default 8015).
 PORT ?= 8015
 web-run: web
 	@echo "zorbalux in the browser: http://127.0.0.1:$(PORT)/"
-	cd build-web && python3 -m http.server $(PORT) --bind 127.0.0.1
+	cd build-web/site && python3 -m http.server $(PORT) --bind 127.0.0.1
 
 clean:
-	rm -rf build build-san build-fuzz build-web
+	rm -rf build build-san build-fuzz build-web build-deb

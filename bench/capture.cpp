@@ -7,7 +7,10 @@
 // seconds over wall seconds, the tool's own figures) and its peak memory
 // (the tool's own, and with the encoder). The capture engine alone (every
 // frame scanned out and its sound drawn, nothing written) is measured too,
-// as the ceiling the outputs are held against.
+// as the ceiling the outputs are held against. The MP4 capture is measured
+// in turns with ffmpeg alone encoding the same pictures and sound (raw files
+// unpacked from a lossless capture made first) with the tool's own MP4
+// settings: the anchor that the encoder's pace sets.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <libopenmpt/libopenmpt.h>
@@ -18,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -175,6 +179,136 @@ BENCHMARK_CAPTURE(BM_Capture, png_one_core, std::vector<std::string>{"--png", "f
     ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(BM_Capture, lossless_video_one_core, std::vector<std::string>{"--video", "show.mkv"}, true, true)
     ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// ffmpeg run with args; its wall time and peak memory (kB).
+bool run_ffmpeg(const std::vector<std::string>& args, double* wall, long* peak, std::string* error) {
+    std::vector<std::string> all = {find_in_path("ffmpeg")};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null_fd = ::open("/dev/null", O_RDWR);
+        if (null_fd < 0) ::_exit(127);
+        ::dup2(null_fd, 0);
+        ::dup2(null_fd, 1);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    if (pid < 0) {
+        *error = "cannot start ffmpeg";
+        return false;
+    }
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    *wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    *peak = usage.ru_maxrss;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        *error = "ffmpeg alone failed";
+        return false;
+    }
+    return true;
+}
+
+// The tool's MP4 settings for the show's pictures in mode 3 (320 x 400,
+// enlarged 5 x 3), reading the same raw pictures and samples the tool pipes
+// to ffmpeg from files instead.
+std::vector<std::string> mp4_alone_arguments(const std::string& pictures, const std::string& sound,
+                                             const std::string& out) {
+    FfmpegSink sink;
+    sink.mp4 = true;
+    sink.enlarge = true;
+    sink.width = 320;
+    sink.height = 400;
+    sink.factors = {5, 3};
+    sink.fps = 70;
+    sink.rate = 44100;
+    sink.target.kind = OutputKind::file;
+    sink.temp = out;
+    std::vector<std::string> a = ffmpeg_arguments(sink, 3);
+    for (std::string& arg : a) {
+        if (arg == "pipe:0") arg = "file:" + pictures;
+        else if (arg == "pipe:3") arg = "file:" + sound;
+    }
+    return a;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2.0;
+}
+
+// MP4 (1600 x 1200, the tool's H.264 settings) by the tool, end to end, and
+// by ffmpeg alone from the raw pictures and sound of the same seconds, in turns
+// (ZL_CAPTURE_ROUNDS, default 3); medians of each, and their ratio.
+void BM_Mp4AgainstFfmpegAlone(benchmark::State& state) {
+    if (::access(render_tool.c_str(), X_OK) != 0 || find_in_path("ffmpeg").empty()) {
+        state.SkipWithError("the capture tool or ffmpeg is missing");
+        return;
+    }
+    const char* rounds_text = std::getenv("ZL_CAPTURE_ROUNDS");
+    const int rounds = std::max(1, rounds_text && *rounds_text ? std::atoi(rounds_text) : 3);
+    char pattern[] = "/tmp/zl_bench_mp4_XXXXXX";
+    const char* made = ::mkdtemp(pattern);
+    if (!made) {
+        state.SkipWithError("no temporary directory");
+        return;
+    }
+    const std::string dir = made;
+    // The pictures and sound once, untimed: a lossless capture unpacked to
+    // raw files (37 MB a second of show), as the tool hands them to ffmpeg.
+    const std::string source = dir + "/source.mkv";
+    const std::string pictures = dir + "/pictures.bgr0";
+    const std::string sound = dir + "/sound.s16le";
+    const ToolFigures lossless = run_capture({"--video", source}, false);
+    double unpack_wall = 0.0;
+    long unpack_peak = 0;
+    std::string unpack_error;
+    if (!lossless.ok ||
+        !run_ffmpeg({"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-i", source, "-map", "0:v", "-f",
+                     "rawvideo", "-pix_fmt", "bgr0", "file:" + pictures, "-map", "0:a", "-f", "s16le", "-ar",
+                     "44100", "-ac", "2", "file:" + sound},
+                    &unpack_wall, &unpack_peak, &unpack_error)) {
+        remove_tree(dir);
+        state.SkipWithError(lossless.ok ? unpack_error.c_str() : lossless.error.c_str());
+        return;
+    }
+    ::unlink(source.c_str());
+    for (auto _ : state) {
+        std::vector<double> tool_speed, alone_speed, tool_mb, encoder_mb, alone_mb;
+        double tool_wall = 0.0;
+        for (int round = 0; round < rounds; ++round) {
+            const ToolFigures f = run_capture({"--video", "show.mp4"}, false);
+            double wall = 0.0;
+            long peak = 0;
+            std::string error;
+            if (!f.ok || !run_ffmpeg(mp4_alone_arguments(pictures, sound, dir + "/alone.mp4"), &wall, &peak, &error)) {
+                remove_tree(dir);
+                state.SkipWithError(f.ok ? error.c_str() : f.error.c_str());
+                return;
+            }
+            tool_wall += f.wall_seconds;
+            tool_speed.push_back(f.show_seconds / f.wall_seconds);
+            tool_mb.push_back(static_cast<double>(f.peak_kb) / 1024.0);
+            encoder_mb.push_back(static_cast<double>(f.tree_peak_kb) / 1024.0);
+            alone_speed.push_back(lossless.show_seconds / wall);
+            alone_mb.push_back(static_cast<double>(peak) / 1024.0);
+        }
+        state.SetIterationTime(tool_wall / rounds);
+        state.counters["show_seconds"] = lossless.show_seconds;
+        state.counters["x_real_time"] = median(tool_speed);
+        state.counters["ffmpeg_alone_x_real_time"] = median(alone_speed);
+        state.counters["vs_ffmpeg_alone"] = median(tool_speed) / median(alone_speed);
+        state.counters["peak_MB"] = median(tool_mb);
+        state.counters["with_encoder_MB"] = median(encoder_mb);
+        state.counters["ffmpeg_alone_MB"] = median(alone_mb);
+    }
+    remove_tree(dir);
+}
+BENCHMARK(BM_Mp4AgainstFfmpegAlone)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 // The engine alone, in this process (the show's state is program-wide: one
 // capture per process, so this runs once).

@@ -29,7 +29,7 @@ const sides = [
   { name: 'page plain', simd: 'plain', page: true },
 ];
 const rounds = Object.fromEntries(sides.map((side) => [side.name, []]));
-const server = await serve(web);
+const server = await serve(join(web, 'site'));
 const browser = await launch(puppeteer, findChromium());
 const levels = {};
 let transfer;

@@ -4,7 +4,7 @@
 PKGS="cmake g++ make pkg-config libsdl2-dev libopenmpt-dev libpng-dev libfreetype-dev fonts-dejavu-core \
 libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev zlib1g-dev clang libclang-rt-14-dev \
 xvfb xdotool imagemagick ffmpeg libxmp-dev tmux groff-base dpkg-dev openbox x11-utils \
-libpulse-dev pulseaudio libasound2-dev libasound2-plugins emscripten chromium"
+libpulse-dev pulseaudio libasound2-dev libasound2-plugins emscripten chromium lintian"
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

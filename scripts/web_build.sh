@@ -2,7 +2,10 @@
 # Builds the web version into OUT (default build-web): the intro's own sources
 # compiled with emscripten, the page, libopenmpt for the AudioWorklet (npm
 # chiptune3) and the default content from the native build (NATIVE, default
-# build). OPT is the optimisation level (-O2; the tests use a quicker one).
+# build). OPT is the optimisation level (-O2, as the tests build it too: the
+# site folder's size is theirs to check).
+# What a visitor loads, and nothing else, goes to OUT/site; the build's own
+# tools (node_modules, obj, the npm files, stage) stay beside it.
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${OUT:-$root/build-web}
@@ -29,11 +32,17 @@ emcmake cmake -S "$root/web" -B "$out/obj" -DZL_WEB_OPT="$opt" >"$out/obj/config
   || { cat "$out/obj/configure.log" >&2; exit 1; }
 cmake --build "$out/obj" -j "$jobs"
 
-site=$out
-cp "$out/obj/zorbalux.js" "$out/obj/zorbalux.wasm" "$site/"
+# Everything the page loads, under its plain name, in stage/; then the site
+# folder (site/): only those files, with content hashes in their names
+# (scripts/web_site.mjs). libopenmpt's licence travels inside its file.
+stage=$out/stage
+rm -rf "$stage"
+mkdir -p "$stage"
+cp "$out/obj/zorbalux.js" "$out/obj/zorbalux.wasm" "$stage/"
 cp "$root/web/page/index.html" "$root/web/page/page.css" "$root/web/page/page.js" \
-   "$root/web/page/music.js" "$root/web/page/music_worklet.js" "$site/"
-cp "$out/node_modules/chiptune3/libopenmpt.worklet.js" "$site/"
-cp "$out/node_modules/chiptune3/LICENSE" "$site/chiptune3.LICENSE"
-cp "$native/data/zorbalux.xm" "$native/data/zorbalux.rpk" "$site/"
-echo "web build: $site (index.html)"
+   "$root/web/page/music.js" "$root/web/page/music_worklet.js" "$root/web/page/sw.js" "$stage/"
+{ printf '/* chiptune3 (libopenmpt for the web):\n'; cat "$out/node_modules/chiptune3/LICENSE"; printf '*/\n'
+  cat "$out/node_modules/chiptune3/libopenmpt.worklet.js"; } > "$stage/libopenmpt.worklet.js"
+cp "$native/data/zorbalux.xm" "$native/data/zorbalux.rpk" "$stage/"
+node "$root/scripts/web_site.mjs" "$stage" "$out/site"
+echo "web build: $out/site (index.html); copy that folder to any static host"

@@ -2,8 +2,10 @@
 // interval, the modes the intro's command line does not offer, lossless
 // video, and failures that leave no output behind.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <libopenmpt/libopenmpt.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -251,4 +253,61 @@ TEST(Capture, FailuresAreClearAndLeaveNoOutput) {
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("no zorbalux.xm"), std::string::npos) << run.err;
     EXPECT_TRUE(files_in(empty).empty());
+}
+
+// The value after the last flag in args (the output's, after the inputs'), or "".
+static std::string value_of(const std::vector<std::string>& args, const std::string& flag) {
+    for (size_t i = args.size(); i-- > 1;)
+        if (args[i - 1] == flag) return args[i];
+    return "";
+}
+
+TEST(Capture, Mp4SuitsVideoSitesAndEncoderThreadsFollowTheProcessorsAllowed) {
+    FfmpegSink sink;
+    sink.width = 320;
+    sink.height = 400;
+    sink.factors = {5, 3};
+    sink.fps = 70;
+    sink.rate = 44100;
+    sink.target.kind = OutputKind::file;
+    sink.temp = "show.mp4.tmp";
+    sink.mp4 = true;
+    const std::vector<std::string> mp4 = ffmpeg_arguments(sink, 3);
+    EXPECT_EQ(value_of(mp4, "-c:v"), "libx264");
+    EXPECT_EQ(value_of(mp4, "-pix_fmt"), "yuv420p");
+    EXPECT_EQ(value_of(mp4, "-movflags"), "+faststart");
+    EXPECT_EQ(value_of(mp4, "-preset"), "ultrafast");   // no deblocking: hard edges stay hard
+    EXPECT_NE(value_of(mp4, "-maxrate"), "");
+    EXPECT_NE(value_of(mp4, "-bufsize"), "");
+
+    // Narrowed to one processor (as taskset does), both encoders take one thread.
+    cpu_set_t all, one;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const std::string mp4_threads = value_of(ffmpeg_arguments(sink, 3), "-threads");
+    sink.mp4 = false;
+    const std::string mkv_threads = value_of(ffmpeg_arguments(sink, 3), "-threads");
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(mp4_threads, "1");
+    EXPECT_EQ(mkv_threads, "1");
+    EXPECT_EQ(value_of(ffmpeg_arguments(sink, 3), "-threads"), std::to_string(std::min(CPU_COUNT(&all), 16)));
+
+    // ffmpeg takes the settings: a short MP4 of 1600 x 1200 yuv420p H.264 and AAC.
+    REQUIRE_CONTENT();
+    if (find_in_path("ffmpeg").empty()) GTEST_SKIP() << "no ffmpeg";
+    const std::string dir = fresh_dir();
+    ToolRun encoded = render({"--seconds", "0.5", "--fps", "10", "--video", "show.mp4"}, dir);
+    ASSERT_EQ(encoded.status, 0) << encoded.err;
+    ToolRun probe = run_tool(find_in_path("ffprobe"),
+                             {"-v", "error", "-show_entries", "stream=codec_name,width,height,pix_fmt", "-of",
+                              "csv=p=0", "show.mp4"},
+                             dir);
+    EXPECT_NE(probe.out.find("h264,1600,1200,yuv420p"), std::string::npos) << probe.out;
+    EXPECT_NE(probe.out.find("aac"), std::string::npos) << probe.out;
 }

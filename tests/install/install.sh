@@ -1,8 +1,9 @@
 #!/bin/sh
 # The installation as a user gets it: a staged install (DESTDIR) holds the
 # programs, content, manual pages and desktop entry, and the installed intro
-# plays the show started from another directory; the Debian package builds,
-# and as root it is installed with dpkg, played and removed again.
+# plays the show started from another directory; the Debian package builds
+# from the build's own outputs, lintian finds nothing to report in it, and as
+# root it is installed with dpkg, played and removed again.
 BUILD=$1
 fail() { echo "FAIL: $*"; exit 1; }
 WORK=$(mktemp -d)
@@ -18,7 +19,8 @@ DESTDIR="$WORK/stage" cmake --install "$BUILD" > "$WORK/install.log" || { cat "$
 root="$WORK/stage$PREFIX"
 for f in bin/zorbalux bin/zorbalux-render bin/rpk bin/difconv bin/dfnconv bin/palconv bin/forge \
          share/zorbalux/zorbalux.xm share/zorbalux/zorbalux.rpk share/zorbalux/content/palettes/tv.recipe \
-         share/man/man1/zorbalux.1 share/man/man1/forge.1 share/applications/zorbalux.desktop \
+         share/man/man1/zorbalux.1.gz share/man/man1/forge.1.gz \
+         share/doc/zorbalux/copyright share/doc/zorbalux/changelog.Debian.gz share/applications/zorbalux.desktop \
          share/icons/hicolor/scalable/apps/zorbalux.svg; do
   [ -e "$root/$f" ] || fail "not installed: $f"
 done
@@ -42,6 +44,19 @@ deb=$(ls "$WORK"/pkg/zorbalux_*.deb 2>/dev/null | head -n 1)
 [ -n "$deb" ] || fail "no .deb made"
 dpkg-deb -c "$deb" | grep ' ./usr/share/zorbalux/zorbalux.rpk$' > /dev/null || fail "the package lacks the archive"
 dpkg-deb -f "$deb" Depends | grep -q libsdl2 || fail "the package does not depend on SDL"
+# The packaged intro looks in the data directory the build was configured
+# for (/usr/share/zorbalux when make deb builds it, as its manual page says).
+dpkg-deb -x "$deb" "$WORK/unpacked"
+grep -aq "$PREFIX/share/zorbalux" "$WORK/unpacked/usr/bin/zorbalux" || fail "the packaged intro does not look in $PREFIX/share/zorbalux"
+# Debian's own checks: no error, no warning (the package's overrides say why
+# for what they quiet).
+if command -v lintian > /dev/null; then
+  lintian --fail-on error,warning "$deb" > "$WORK/lintian.log" 2>&1 || { cat "$WORK/lintian.log"; fail "lintian"; }
+  grep -E '^[EW]: ' "$WORK/lintian.log" && fail "lintian reports errors or warnings"
+  echo "lintian: no errors, no warnings"
+else
+  echo "skipped: lintian is not installed (scripts/deps.sh installs it)"
+fi
 
 if [ "$(id -u)" != 0 ]; then
   echo "skipped: installing the package with dpkg -i needs root"

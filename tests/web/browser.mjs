@@ -12,14 +12,25 @@ const types = {
   '.png': 'image/png',
 };
 
-// Serves the files of root; returns { url, close, bytes() } with the bytes sent so far.
-export async function serve(root) {
+// Serves the files of root; returns { url, close, bytes(), requests } with the
+// bytes sent so far and the path of every request. alter(path), where given,
+// may answer instead: { status } or { body }. port 0 takes a free one.
+export async function serve(root, alter = () => null, port = 0) {
   let sent = 0;
+  const requests = [];
+  const sockets = new Set();
   const server = createServer(async (req, res) => {
     const path = normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname)).replace(/^(\.\.[/\\])+/, '');
+    requests.push(path);
+    const file = path.endsWith('/') ? path + 'index.html' : path;
     try {
-      const body = await readFile(join(root, path.endsWith('/') ? path + 'index.html' : path));
-      res.writeHead(200, { 'Content-Type': types[extname(path) || '.html'] ?? 'application/octet-stream' });
+      const altered = alter(path);
+      if (altered?.status) throw new Error(String(altered.status));
+      const body = altered?.body ?? await readFile(join(root, file));
+      // As a host is asked to: the hashed names kept for good, the others revalidated.
+      const cache = /\.[0-9a-f]{10}\./.test(file) ? 'public, max-age=31536000, immutable' : 'no-cache';
+      res.writeHead(200, { 'Content-Type': types[extname(file)] ?? 'application/octet-stream', 'Cache-Control': cache,
+        'Content-Length': body.length });
       sent += body.length;
       res.end(body);
     } catch {
@@ -27,11 +38,14 @@ export async function serve(root) {
       res.end();
     }
   });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  server.on('connection', (s) => { sockets.add(s); s.on('close', () => sockets.delete(s)); });
+  await new Promise((resolve) => server.listen(port, '127.0.0.1', resolve));
   return {
     url: `http://127.0.0.1:${server.address().port}/`,
     bytes: () => sent,
-    close: () => new Promise((resolve) => server.close(resolve)),
+    requests,
+    // Also ends the connections the browser keeps open, so nothing more can come.
+    close: () => new Promise((resolve) => { server.close(resolve); for (const s of sockets) s.destroy(); }),
   };
 }
 

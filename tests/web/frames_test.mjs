@@ -87,7 +87,7 @@ function sameAsPng(frame, png) {
 }
 
 const chromium = findChromium();
-const server = await serve(web);
+const server = await serve(join(web, 'site'));
 const browser = await launch(puppeteer, chromium);
 const work = mkdtempSync(join(tmpdir(), 'zl-frames-'));
 let passed = 0;

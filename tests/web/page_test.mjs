@@ -1,10 +1,14 @@
 // The page as a person uses it, in headless Chromium through a local server:
-// it loads without console errors, shows the intro's loading lines, starts on
-// a click, shows changing frames letterboxed at 4:3, plays the music (the
-// audio context runs and the polled order advances), and Escape leads to the
-// closing scene and the farewell line on the page.
+// it loads without console errors, its progress bar grows as the files come
+// over a slow line, it shows the intro's loading lines and the
+// photosensitivity notice, starts on a click, shows changing frames
+// letterboxed at 4:3, plays the music (the audio context runs and the polled
+// order advances); the controls have names and are reached by keyboard (F2),
+// keys there are not the show's, and the End show button pressed by keyboard
+// leads to the closing scene and the farewell line on the page. A site with
+// missing and broken files names them all in one line and does not start.
 // Usage: node page_test.mjs BUILD_WEB [SCREENSHOT.png]
-import { writeFileSync } from 'node:fs';
+import { readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { createRequire } from 'node:module';
 import { serve, findChromium, launch } from './browser.mjs';
@@ -19,19 +23,36 @@ function check(what, ok, detail = '') {
   console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}${detail ? ` (${detail})` : ''}`);
 }
 
-const server = await serve(web);
+const server = await serve(join(web, 'site'));
 const browser = await launch(puppeteer, findChromium(), 1000, 600);
 const errors = [];
 try {
   const page = await browser.newPage();
   page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
   page.on('pageerror', (e) => errors.push(e.message));
+  // Loading over a slow line (2 MB/s): the progress bar grows as the bytes come.
+  const cdp = await page.createCDPSession();
+  await cdp.send('Network.enable');
+  await cdp.send('Network.emulateNetworkConditions', { offline: false, latency: 20, downloadThroughput: 2e6, uploadThroughput: -1 });
   await page.goto(server.url, { waitUntil: 'load' });
+  const seen = new Set();
+  while (await page.evaluate(() => document.getElementById('start').hidden && !zorbalux.loadError)) {
+    const p = await page.evaluate(() => { const e = document.getElementById('loading'); return { v: e.value, max: e.max, hidden: e.hidden }; });
+    if (!p.hidden && p.v > 0 && p.v < p.max) seen.add(Math.round((p.v / p.max) * 20));
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  await cdp.send('Network.emulateNetworkConditions', { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+  check('the progress bar grows as the files arrive, then gives way', seen.size >= 4 &&
+    await page.evaluate(() => document.getElementById('loading').hidden), `${seen.size} steps of 20 seen`);
 
   // Loading: the intro's own lines with the twenty marks, then the start prompt.
   await page.waitForFunction(() => !document.getElementById('start').hidden, { timeout: 60000 });
   const loading = await page.evaluate(() => document.getElementById('console').textContent);
   check('the console shows the loader line with twenty marks', /\u25a0 WaiTiNg foR thE liTTle lOaDer: \+{20}/.test(loading), JSON.stringify(loading));
+  const prompt = await page.evaluate(() => document.getElementById('start').innerText);
+  check('the start prompt carries the photosensitivity notice',
+    prompt.includes('Warning: this show has flickering light. It may trigger seizures in people with photosensitive epilepsy.'),
+    JSON.stringify(prompt));
 
   // Start by a click; frames come and change.
   await page.mouse.click(500, 300);
@@ -78,18 +99,84 @@ try {
   const after = await heard();
   check('the polled order advances', before >= 0 && (after >> 16) > (before >> 16), `from ${before >> 16}:${before & 0xffff} to ${after >> 16}:${after & 0xffff}`);
 
-  // Escape: the closing scene (more frames), then the farewell and status 0.
-  const framesAtEscape = await page.evaluate(() => zorbalux.frames);
+  // Names for the controls and the picture.
+  const tree = await page.accessibility.snapshot({ interestingOnly: false });
+  const named = [];
+  const walk = (n) => { if (n.name && ['button', 'img', 'image', 'toolbar'].includes(n.role)) named.push(`${n.role}:${n.name}`); (n.children ?? []).forEach(walk); };
+  walk(tree);
+  check('the controls and the picture have accessible names',
+    ['Full screen', 'Screenshot', "zorbalux, the show's picture"].every((n) => named.some((x) => x.endsWith(`:${n}`))), named.join(', '));
+
+  // The keyboard: F2 reaches the controls, Tab moves on, Escape goes back to
+  // the picture without ending the show.
+  const focused = () => page.evaluate(() => document.activeElement?.id ?? '');
+  await page.keyboard.press('F2');
+  const firstFocus = await focused();
+  await page.keyboard.press('Tab');
+  const secondFocus = await focused();
   await page.keyboard.press('Escape');
+  const framesBack = await page.evaluate(() => zorbalux.frames);
+  await new Promise((r) => setTimeout(r, 700));
+  const back = await page.evaluate(() => ({ id: document.activeElement?.id, status: zorbalux.status, frames: zorbalux.frames }));
+  check('F2 gives the focus to the controls, Tab moves on', firstFocus === 'fullscreen' && secondFocus === 'shot', `${firstFocus}, ${secondFocus}`);
+  check('Escape among the controls gives the focus back and the show goes on',
+    back.id === 'screen' && back.status === null && back.frames > framesBack, JSON.stringify(back));
+
+  // End show by keyboard: the closing scene (more frames), then the farewell and status 0.
+  const framesAtEscape = await page.evaluate(() => zorbalux.frames);
+  await page.keyboard.press('F2');
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('Tab');
+  const endButton = await focused();
+  await page.keyboard.press('Enter');
   await page.waitForFunction(() => zorbalux.status !== null, { timeout: 30000 }).catch(() => {});
   const end = await page.evaluate(() => ({
     status: zorbalux.status, frames: zorbalux.frames, text: document.getElementById('console').textContent,
     consoleShown: !document.getElementById('console').hidden,
   }));
-  check('Escape plays the closing scene', end.frames > framesAtEscape + 5, `${end.frames - framesAtEscape} frames`);
+  check('the End show button is reached by keyboard', endButton === 'escape', endButton);
+  check('End show plays the closing scene', end.frames > framesAtEscape + 5, `${end.frames - framesAtEscape} frames`);
   check('the farewell line is on the page and the status is 0',
     end.status === 0 && end.consoleShown && end.text.includes('.See ya at Vellmar 99!'), JSON.stringify(end.text.slice(-60)));
   check('no console errors', errors.length === 0, errors.join('; '));
+
+  // Missing and broken files: all named in one line, and no show.
+  const leaf = (re) => readdirSync(join(web, 'site')).find((f) => re.test(f));
+  const missing = leaf(/^zorbalux\.[0-9a-f]+\.rpk$/);
+  const notWasm = leaf(/^zorbalux\.[0-9a-f]+\.wasm$/);
+  const brokenWorklet = leaf(/^music_worklet\.[0-9a-f]+\.js$/);
+  const damaged = await serve(join(web, 'site'), (path) => {
+    if (path === `/${missing}`) return { status: 404 };
+    if (path === `/${notWasm}`) return { body: Buffer.from('not a program') };
+    if (path === `/${brokenWorklet}`) return { body: Buffer.from('this is not ( a script') };
+    return null;
+  });
+  const bad = await browser.newPage();
+  await bad.goto(damaged.url, { waitUntil: 'load' });
+  await bad.waitForFunction(() => zorbalux.loadError, { timeout: 30000 }).catch(() => {});
+  await new Promise((r) => setTimeout(r, 500));
+  const told = await bad.evaluate(() => ({
+    text: document.getElementById('console').textContent, started: !document.getElementById('start').hidden,
+    frames: zorbalux.frames,
+  }));
+  const lines = told.text.split('\n').filter((l) => l.includes(missing) || l.includes(notWasm) || l.includes(brokenWorklet));
+  check('one line names every missing or broken file',
+    lines.length === 1 && lines[0].includes(`${missing} (HTTP 404)`) && lines[0].includes(`${notWasm} (not WebAssembly)`) &&
+    lines[0].includes(`${brokenWorklet} (does not load)`), JSON.stringify(told.text));
+  check('with files missing the show does not start', !told.started && told.frames === 0 && !told.text.includes('Sound Init'),
+    JSON.stringify(told));
+  await damaged.close();
+
+  // Without the page's own script, the page still names it.
+  const script = leaf(/^page\.[0-9a-f]+\.js$/);
+  const scriptless = await serve(join(web, 'site'), (path) => (path === `/${script}` ? { status: 404 } : null));
+  const bare = await browser.newPage();
+  await bare.goto(scriptless.url, { waitUntil: 'load' });
+  const bareText = await bare.waitForFunction(() => document.getElementById('console').textContent, { timeout: 10000 })
+    .then((h) => h.jsonValue(), () => '');
+  check('a missing page script is named too', bareText === `zorbalux: cannot start; missing or broken: ${script}`,
+    JSON.stringify(bareText));
+  await scriptless.close();
 } finally {
   await browser.close();
   await server.close();

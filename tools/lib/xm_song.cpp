@@ -48,6 +48,12 @@ struct Tempo {
 constexpr Tempo normal_time{6, 125};
 constexpr Tempo double_time{3, 250};
 constexpr uint8_t effect_set_tempo = 0x0F;   // F01-F1F speed, F20-FF BPM
+constexpr uint8_t effect_set_panning = 0x08;
+
+// Stereo width: the three pad voices spread left, centre and right; the bell's
+// arpeggios answer from side to side, like an echo.
+constexpr uint8_t pad_panning[3] = {0x30, 0x80, 0xD0};
+constexpr uint8_t bell_echo_panning[2] = {0x50, 0xB0};
 
 // Pitch classes C = 0 .. B = 11; XM notes count from C-0 = 1.
 int note_number(int octave, int pitch_class) { return octave * 12 + pitch_class + 1; }
@@ -92,6 +98,13 @@ struct Pattern {
         c.volume = volume < 0 ? 0 : static_cast<uint8_t>(0x10 + std::min(volume, 64));
     }
     void off(int channel, int row) { put(channel, row, key_off, 0); }
+    // Where a note sits between the speakers (0 left, 128 centre, 255 right),
+    // on the row it starts; a row whose effect column is taken keeps the
+    // instrument's own panning.
+    void pan(int channel, int row, uint8_t position) {
+        if (row < 0 || row >= xm.rows || at(row, channel).effect != 0 || at(row, channel).param != 0) return;
+        effect(channel, row, effect_set_panning, position);
+    }
     void effect(int channel, int row, uint8_t type, uint8_t param) {
         at(row, channel).effect = type;
         at(row, channel).param = param;
@@ -120,9 +133,11 @@ void pads(Pattern& p, const Chord (&chords)[4], int volume) {
     for (int bar = 0; bar < 4; ++bar) {
         const Chord& chord = chords[bar];
         if (previous == nullptr || std::memcmp(previous, &chord, sizeof chord) != 0) {
-            for (int v = 0; v < 3; ++v)
+            for (int v = 0; v < 3; ++v) {
                 p.put(ch_pad1 + v, bar * 16, place_at_or_above(chord.tones[v], parse_note("F-3")), pad,
                       volume);
+                p.pan(ch_pad1 + v, bar * 16, pad_panning[v]);
+            }
         }
         previous = &chord;
     }
@@ -131,6 +146,7 @@ void pads(Pattern& p, const Chord (&chords)[4], int volume) {
 void pad_stab(Pattern& p, const Chord& chord, int row, int volume, int length) {
     for (int v = 0; v < 3; ++v) {
         p.put(ch_pad1 + v, row, place_at_or_above(chord.tones[v], parse_note("F-3")), pad, volume);
+        p.pan(ch_pad1 + v, row, pad_panning[v]);
         p.off(ch_pad1 + v, row + length);
     }
 }
@@ -181,8 +197,10 @@ void arpeggio(Pattern& p, const Chord (&chords)[4], int volume, int first_bar = 
         int low = place_at_or_above(chords[bar].tones[0], parse_note("A-4"));
         int tones[4] = {low, place_at_or_above(chords[bar].tones[1], low),
                         place_at_or_above(chords[bar].tones[2], low), low + 12};
-        for (int step = 0; step < 8; ++step)
+        for (int step = 0; step < 8; ++step) {
             p.put(ch_bell, bar * 16 + step * 2, tones[order[step]], bell, step == 0 ? volume : volume - 10);
+            p.pan(ch_bell, bar * 16 + step * 2, bell_echo_panning[step % 2]);
+        }
     }
 }
 
@@ -240,11 +258,14 @@ Pattern opening_static() {
     p.put(ch_fx, 0, parse_note("C-4"), tv_static, 36);
     p.put(ch_pad1, 0, parse_note("A-2"), pad, 18);
     p.put(ch_pad2, 0, parse_note("E-3"), pad, 14);
+    p.pan(ch_pad1, 0, pad_panning[0]);
+    p.pan(ch_pad2, 0, pad_panning[2]);
     p.put(ch_kick, 0, parse_note("C-4"), kick, 30);
     p.put(ch_kick, 32, parse_note("C-4"), kick, 30);
     p.put(ch_bell, 24, parse_note("E-5"), bell, 22);
     p.put(ch_bell, 40, parse_note("D-5"), bell, 18);
     p.put(ch_bell, 56, parse_note("A-4"), bell, 20);
+    for (int i = 0; i < 3; ++i) p.pan(ch_bell, 24 + 16 * i, bell_echo_panning[i % 2]);
     return p;
 }
 

@@ -53,7 +53,7 @@ std::vector<int16_t> synth_kick() {
         double click = noise.next() * std::exp(-t * 900.0) * 0.6;
         w[i] = std::tanh(1.8 * (body + click));
     }
-    return to_pcm(w, 0.95);
+    return to_pcm(w, 1.0);
 }
 
 std::vector<int16_t> synth_snare() {
@@ -70,7 +70,7 @@ std::vector<int16_t> synth_snare() {
                       std::sin(two_pi * 332.0 * t) * std::exp(-t * 40.0) * 0.25;
         w[i] = tone + band * std::exp(-t * 13.0) * 0.9;
     }
-    return to_pcm(w, 0.9);
+    return to_pcm(w, 1.0);
 }
 
 std::vector<int16_t> synth_hat(double decay_per_second, double seconds) {
@@ -109,7 +109,7 @@ std::vector<int16_t> synth_bass_cycle() {
     // A rounded saw: 1/n harmonics rolled off above the fifth.
     std::vector<double> h;
     for (int n = 1; n <= 20; ++n) h.push_back(1.0 / n / (1.0 + (n / 6.0) * (n / 6.0)));
-    return cycle(h, 0.9);
+    return cycle(h, 1.0);
 }
 
 std::vector<int16_t> synth_lead_cycle() {
@@ -119,7 +119,7 @@ std::vector<int16_t> synth_lead_cycle() {
         double a = (n % 2 == 1 ? 1.0 : 0.18) / n;
         h.push_back(a / (1.0 + (n / 10.0) * (n / 10.0)));
     }
-    return cycle(h, 0.8);
+    return cycle(h, 1.0);
 }
 
 std::vector<int16_t> synth_pad_loop() {
@@ -137,7 +137,7 @@ std::vector<int16_t> synth_pad_loop() {
             for (int i = 0; i < length; ++i) w[i] += a * std::sin(step * i + voice_phase[v] * n);
         }
     }
-    return to_pcm(w, 0.8);
+    return to_pcm(w, 1.0);
 }
 
 std::vector<int16_t> synth_bell() {
@@ -151,7 +151,7 @@ std::vector<int16_t> synth_bell() {
                0.12 * std::sin(two_pi * 5.4 * f * t) * std::exp(-t * 11.0);
         w[i] *= std::min(1.0, t * 300.0);
     }
-    return to_pcm(w, 0.85);
+    return to_pcm(w, 1.0);
 }
 
 std::vector<int16_t> synth_static_loop() {

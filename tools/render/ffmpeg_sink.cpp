@@ -16,6 +16,7 @@
 
 #include "tools/render/output_files.h"
 #include "tools/render/interrupt.h"
+#include "tools/render/processors.h"
 #include "tools/render/wav_writer.h"
 
 extern char** environ;
@@ -33,7 +34,19 @@ constexpr size_t sound_ahead = 1u << 20;
 constexpr size_t sound_ring_start = 1u << 20;
 // FFV1 encodes slices of each picture on threads of its own.
 constexpr int ffv1_slices = 24;
-constexpr int max_ffv1_threads = 16;
+constexpr int max_encoder_threads = 16;
+// MP4 for sharing: H.264 for pixel art enlarged by whole factors. x264's
+// fastest preset leaves its deblocking filter off, so the blocks' hard edges
+// are not smoothed (the animation tune would only add B-frames here, a third
+// more time for the same size); a quality target with a ceiling on the bit
+// rate (the static would take any amount) that video sites take without
+// complaint at 1600 x 1200. Each of x264's threads holds pictures of that
+// size (about 20 MB a thread), so they are held to 8, which the preset keeps busy.
+constexpr const char* mp4_preset = "ultrafast";
+constexpr const char* mp4_crf = "18";
+constexpr int max_mp4_threads = 8;
+constexpr const char* mp4_max_rate = "12M";
+constexpr const char* mp4_buffer = "24M";
 
 bool ends_with_mp4(const std::string& path) {
     if (path.size() < 4) return false;
@@ -218,6 +231,8 @@ std::vector<std::string> ffmpeg_arguments(const FfmpegSink& sink, int input_audi
         "-i", "pipe:" + std::to_string(input_audio_fd),
         "-map", "0:v", "-map", "1:a"};
     const bool stream = sink.target.kind == OutputKind::stream;
+    // The encoders' threads: as many as the processors this process may use.
+    const int threads = std::clamp(usable_processors(), 1, max_encoder_threads);
     // ffmpeg's own nearest-neighbour scaler repeats every pixel whole.
     std::string filters;
     if (sink.factors.x > 1 || sink.factors.y > 1)
@@ -225,15 +240,15 @@ std::vector<std::string> ffmpeg_arguments(const FfmpegSink& sink, int input_audi
                   std::to_string(sink.height * sink.factors.y) + ":flags=neighbor";
     if (sink.mp4) {
         filters += std::string(filters.empty() ? "" : ",") + "pad=ceil(iw/2)*2:ceil(ih/2)*2";
-        a.insert(a.end(), {"-vf", filters, "-c:v", "libx264", "-preset", "medium", "-crf", "16", "-pix_fmt",
-                           "yuv420p", "-c:a", "aac", "-b:a", "192k", "-movflags",
+        a.insert(a.end(), {"-vf", filters, "-c:v", "libx264", "-preset", mp4_preset, "-crf",
+                           mp4_crf, "-maxrate", mp4_max_rate, "-bufsize", mp4_buffer, "-pix_fmt", "yuv420p",
+                           "-threads", std::to_string(std::min(threads, max_mp4_threads)), "-c:a", "aac", "-b:a", "192k", "-movflags",
                            stream ? "+frag_keyframe+empty_moov+default_base_moof" : "+faststart", "-f", "mp4"});
     } else {
         if (!filters.empty())
             a.insert(a.end(), {"-vf", filters});
         else
             a.insert(a.end(), {"-aspect", "4:3"});  // the monitor's shape, whatever the count of pixels
-        const int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, max_ffv1_threads);
         // The range coder: a little slower than Golomb-Rice, and less than half the size.
         a.insert(a.end(), {"-c:v", "ffv1", "-level", "3", "-coder", "1", "-g", "1", "-slices",
                            std::to_string(ffv1_slices), "-threads", std::to_string(threads), "-c:a", "flac", "-f",

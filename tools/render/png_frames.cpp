@@ -12,6 +12,7 @@
 #include "host/screenshot.h"
 #include "tools/render/output_files.h"
 #include "tools/render/png_scaled.h"
+#include "tools/render/processors.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ bool png_frames_open(PngFrames* frames, const std::string& dir, int workers, std
         return false;
     }
     if (workers <= 0)
-        workers = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, max_workers);
+        workers = std::clamp(usable_processors(), 1, max_workers);
     frames->capacity = static_cast<size_t>(2 * workers);
     for (int i = 0; i < workers; ++i) frames->workers.emplace_back(worker, frames);
     return true;

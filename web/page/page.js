@@ -4,7 +4,9 @@
 // gesture the browser needs before sound, and the deterministic mode for
 // tests (?capture&m=3&fps=70&seconds=20&start=6&frames=1,2,3). ?simd=plain (or
 // sse2, ssse3) forces the kernels' instruction-set level, as ZL_SIMD does.
-import { createMusic } from './music.js';
+// Every file is loaded and checked before the show starts: the missing or
+// broken ones are named in one line instead. F2 moves the keyboard to the
+// controls and back. A service worker (sw.js) keeps the site for offline visits.
 
 // The PC's characters 128 to 255 (code page 437).
 const HIGH = 'ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐' +
@@ -112,6 +114,33 @@ window.addEventListener('keydown', (e) => {
   if (e.altKey && (e.code === 'Enter' || e.code === 'NumpadEnter')) { e.preventDefault(); toggleFullscreen(); }
 }, true);
 
+// The controls by keyboard: F2 (a key the show never reads) gives the focus
+// to the first control, and F2 or Escape gives it back to the picture. While a
+// control has the focus, keys are the page's (Tab moves on, Enter and Space
+// press), not the show's: these listeners come before the show's own.
+const tools = document.getElementById('tools');
+const inTools = () => tools.contains(document.activeElement);
+function leaveTools() {
+  if (!screen.hidden) screen.focus();
+  else document.activeElement?.blur();
+}
+for (const type of ['keydown', 'keyup']) {
+  window.addEventListener(type, (e) => {
+    const hostKey = e.code === 'F2' && !e.altKey && !e.ctrlKey && !e.metaKey && !e.shiftKey;
+    if (!hostKey && !inTools()) return;
+    e.stopImmediatePropagation();
+    if (type !== 'keydown') return;
+    if (hostKey) {
+      e.preventDefault();
+      if (inTools()) leaveTools();
+      else tools.querySelector('button').focus();
+    } else if (e.code === 'Escape') {
+      e.preventDefault();
+      leaveTools();
+    }
+  }, true);
+}
+
 // Screenshot: the picture at 4:3, 1600 x 1200, every pixel a sharp block.
 page.screenshot = () => new Promise((resolve) => {
   const shot = document.createElement('canvas');
@@ -141,10 +170,88 @@ page.captureDone = (error) => { page.captureError = error; page.captureFinished 
 window.addEventListener('error', (e) => { if (e.error?.name === 'ExitStatus') e.preventDefault(); });
 window.addEventListener('unhandledrejection', (e) => { if (e.reason?.name === 'ExitStatus') e.preventDefault(); });
 
-async function fetchBytes(name) {
-  const response = await fetch(name);
-  if (!response.ok) throw new Error(`${name}: ${response.status}`);
-  return new Uint8Array(await response.arrayBuffer());
+// Loading: every file the show needs, all at once; the ones missing or broken
+// are collected, so the page can name them all in one line.
+// The progress bar follows the bytes as they come, against the sizes the
+// responses announce.
+const progress = document.getElementById('loading');
+const arrival = { expected: 0, received: 0 };
+function arrived(bytes) {
+  arrival.received += bytes;
+  progress.max = Math.max(1, arrival.expected, arrival.received);
+  progress.value = arrival.received;
+}
+async function readCounted(response) {
+  arrival.expected += Number(response.headers.get('Content-Length')) || 0;
+  if (!response.body) {
+    const whole = new Uint8Array(await response.arrayBuffer());
+    arrived(whole.length);
+    return whole;
+  }
+  const reader = response.body.getReader();
+  const pieces = [];
+  let length = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    pieces.push(value);
+    length += value.length;
+    arrived(value.length);
+  }
+  const bytes = new Uint8Array(length);
+  let at = 0;
+  for (const piece of pieces) { bytes.set(piece, at); at += piece.length; }
+  return bytes;
+}
+
+async function load(name, check) {
+  try {
+    const response = await fetch(name);
+    if (!response.ok) return { name, problem: `HTTP ${response.status}` };
+    const bytes = await readCounted(response);
+    if (bytes.length === 0) return { name, problem: 'empty' };
+    return { name, value: check ? await check(bytes) : bytes };
+  } catch (e) {
+    return { name, problem: e.message ?? String(e) };
+  }
+}
+const wasmCheck = (bytes) => WebAssembly.compile(bytes).catch(() => { throw new Error('not WebAssembly'); });
+// A script: it must load and run (an offline audio context runs the worklets
+// without the start gesture a real one needs).
+const moduleCheck = (name) => import(name).catch(() => { throw new Error('does not load'); });
+async function workletCheck(name) {
+  try {
+    await new OfflineAudioContext(2, 128, 44100).audioWorklet.addModule(name);
+    return null;
+  } catch {
+    return { name, problem: 'does not load' };
+  }
+}
+
+async function loadAll() {
+  const leaf = (url) => url.slice(url.lastIndexOf('/') + 1);
+  const css = document.querySelector('link[rel=stylesheet]')?.getAttribute('href');
+  const loads = await Promise.all([
+    load('zorbalux.xm'), load('zorbalux.rpk'), load('zorbalux.wasm', wasmCheck),
+    load('music_worklet.js'), load('libopenmpt.worklet.js'),
+    ...(css ? [load(css)] : []),
+    ...['./zorbalux.js', './music.js'].map(async (name) => {
+      try { return { name: leaf(name), value: await moduleCheck(name) }; } catch (e) { return { name: leaf(name), problem: e.message }; }
+    }),
+  ]);
+  const named = Object.fromEntries(loads.map((l) => [l.name, l]));
+  const problems = loads.filter((l) => l.problem);
+  // The worklet runs once both its files came (the deterministic mode's
+  // silent output runs libopenmpt on this thread instead).
+  const worklets = loads.filter((l) => l.name === 'music_worklet.js' || l.name === 'libopenmpt.worklet.js');
+  if (!worklets.some((w) => w.problem) && !params.has('capture') && typeof OfflineAudioContext === 'function') {
+    const broken = await workletCheck('music_worklet.js');
+    if (broken) problems.push(broken);
+  }
+  if (problems.length) {
+    throw new Error(`cannot start; missing or broken: ${problems.map((p) => `${leaf(p.name)} (${p.problem})`).join(', ')}`);
+  }
+  return named;
 }
 
 function commandLine() {
@@ -161,14 +268,22 @@ function commandLine() {
 }
 
 async function run() {
-  const [module, archive] = await Promise.all([fetchBytes('zorbalux.xm'), fetchBytes('zorbalux.rpk')]);
-  const { default: zorbaluxModule } = await import('./zorbalux.js');
+  const files = await loadAll();
+  progress.hidden = true;
+  const { default: zorbaluxModule } = files['zorbalux.js'].value;
+  const { createMusic } = files['music.js'].value;
+  const compiled = files['zorbalux.wasm'].value;
   const instance = await zorbaluxModule({
     zlPage: page,
     zlMusic: createMusic(page),
     noInitialRun: true,
     print: () => {},
     printErr: (text) => console.warn(text),
+    // The program checked above, not fetched and compiled again.
+    instantiateWasm: (imports, receive) => {
+      WebAssembly.instantiate(compiled, imports).then((i) => receive(i));
+      return {};
+    },
     preRun: [(m) => {
       if (params.has('simd')) m.ENV.ZL_SIMD = params.get('simd');
       m.FS.init(() => null, writeByte, (c) => writeByte(c));
@@ -176,8 +291,8 @@ async function run() {
     onExit: (status) => page.ended(status),
   });
   page.module = instance;
-  instance.FS.writeFile('/zorbalux.xm', module);
-  instance.FS.writeFile('/zorbalux.rpk', archive);
+  instance.FS.writeFile('/zorbalux.xm', files['zorbalux.xm'].value);
+  instance.FS.writeFile('/zorbalux.rpk', files['zorbalux.rpk'].value);
   try {
     instance.callMain(commandLine());
   } catch (e) {
@@ -185,9 +300,17 @@ async function run() {
   }
 }
 
-run().catch((e) => {
-  writeByte(10);
+// The site for offline visits, once the show has what it needs.
+function keepOffline() {
+  if (!('serviceWorker' in navigator) || params.has('capture')) return;
+  navigator.serviceWorker.register('sw.js').catch((e) => console.warn('zorbalux: no offline copy:', e));
+}
+
+run().then(keepOffline, (e) => {
+  progress.hidden = true;
+  if (lines.length || line) writeByte(10);
   for (const c of `zorbalux: ${e.message ?? e}`) writeByte(c.charCodeAt(0));
   writeByte(10);
+  page.loadError = e.message ?? String(e);
   console.warn(e);
 });
