@@ -14,6 +14,12 @@ int64_t index_at_or_after(const RefreshGrid& grid, double t) {
     return k > 0.0 ? static_cast<int64_t>(k) : 0;
 }
 
+// The clock went back past the last refresh (a new time base): the grid
+// starts again.
+bool clock_went_back(const RefreshGrid& grid, double now) {
+    return now < point(grid, grid.next_index - 1) - refresh_grid_slack;
+}
+
 }  // namespace
 
 RefreshGrid refresh_grid_make(double period, double stall_seconds) {
@@ -28,11 +34,11 @@ double refresh_grid_next(const RefreshGrid& grid, double now) {
 }
 
 bool refresh_grid_due(const RefreshGrid& grid, double now) {
-    return !grid.started || now >= point(grid, grid.next_index) - refresh_grid_slack;
+    return !grid.started || now >= point(grid, grid.next_index) - refresh_grid_slack || clock_went_back(grid, now);
 }
 
 void refresh_grid_shown(RefreshGrid& grid, double now) {
-    if (!grid.started || now - point(grid, grid.next_index) > grid.stall) {
+    if (!grid.started || now - point(grid, grid.next_index) > grid.stall || clock_went_back(grid, now)) {
         grid.started = true;
         grid.start = now;
         grid.next_index = 1;
@@ -48,5 +54,5 @@ void refresh_grid_shown(RefreshGrid& grid, double now) {
 double refresh_grid_moment(const RefreshGrid& grid, double now) {
     if (!grid.started) return now;
     const double next = point(grid, grid.next_index);
-    return now <= next ? next : now;
+    return now <= next && !clock_went_back(grid, now) ? next : now;
 }

@@ -2,7 +2,8 @@
 // wake-up shows the refresh that was due and waits for the next point of the
 // same grid, so oversleeps never add up; after a long stall (a suspended
 // page, a stopped process) the grid starts again at the moment of waking
-// instead of racing through the refreshes it missed.
+// instead of racing through the refreshes it missed. A clock that goes back
+// (a new time base) starts a new grid too.
 #pragma once
 #include <cstdint>
 

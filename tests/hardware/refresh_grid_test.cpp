@@ -115,6 +115,11 @@ TEST(RefreshGrid, APassIsShownAtTheNextRefresh) {
     EXPECT_DOUBLE_EQ(refresh_grid_next(grid, 0.0), 2.0 + 2 * period);
     EXPECT_FALSE(refresh_grid_due(grid, 2.0 + 1.9 * period));
     EXPECT_TRUE(refresh_grid_due(grid, 2.0 + 2 * period));
+    // A clock that starts again from 0 starts the grid again.
+    EXPECT_TRUE(refresh_grid_due(grid, 0.0));
+    EXPECT_EQ(refresh_grid_moment(grid, 0.0), 0.0);
+    refresh_grid_shown(grid, 0.0);
+    EXPECT_DOUBLE_EQ(refresh_grid_next(grid, 0.0), period);
 }
 
 }  // namespace
