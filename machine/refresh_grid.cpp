@@ -37,6 +37,10 @@ bool refresh_grid_due(const RefreshGrid& grid, double now) {
     return !grid.started || now >= point(grid, grid.next_index) - refresh_grid_slack || clock_went_back(grid, now);
 }
 
+bool refresh_grid_overdue(const RefreshGrid& grid, double now) {
+    return !grid.started || now > point(grid, grid.next_index) + refresh_grid_slack || clock_went_back(grid, now);
+}
+
 void refresh_grid_shown(RefreshGrid& grid, double now) {
     if (!grid.started || now - point(grid, grid.next_index) > grid.stall || clock_went_back(grid, now)) {
         grid.started = true;

@@ -24,8 +24,13 @@ RefreshGrid refresh_grid_make(double period, double stall_seconds);
 // When the next refresh is due; the moment itself when the grid has not started.
 double refresh_grid_next(const RefreshGrid& grid, double now);
 
-// Whether a refresh is due at now.
+// Whether a refresh is due at now: for a picture just handed over, from its
+// point of the grid on.
 bool refresh_grid_due(const RefreshGrid& grid, double now);
+// Whether a refresh is past due at now: for a moment in the middle of a pass,
+// after its point. A pass that runs at the very moment of a refresh (on
+// virtual time a pass takes no time) hands its picture over for it.
+bool refresh_grid_overdue(const RefreshGrid& grid, double now);
 
 // A refresh was shown at now (due): the next one is the first point of the
 // grid after now, or, after a stall, one period from now on a new grid.

@@ -115,6 +115,10 @@ TEST(RefreshGrid, APassIsShownAtTheNextRefresh) {
     EXPECT_DOUBLE_EQ(refresh_grid_next(grid, 0.0), 2.0 + 2 * period);
     EXPECT_FALSE(refresh_grid_due(grid, 2.0 + 1.9 * period));
     EXPECT_TRUE(refresh_grid_due(grid, 2.0 + 2 * period));
+    // In the middle of a pass the refresh is not taken at its very moment (the
+    // pass hands its picture over for it), only after it.
+    EXPECT_FALSE(refresh_grid_overdue(grid, 2.0 + 2 * period));
+    EXPECT_TRUE(refresh_grid_overdue(grid, 2.0 + 2 * period + 0.001));
     // A clock that starts again from 0 starts the grid again.
     EXPECT_TRUE(refresh_grid_due(grid, 0.0));
     EXPECT_EQ(refresh_grid_moment(grid, 0.0), 0.0);
