@@ -20,9 +20,10 @@
 #include <thread>
 
 #include "driver/intro.h"
-#include "platform/cpu.h"
-#include "platform/host/host.h"
-#include "platform/scanout.h"
+#include "host/host.h"
+#include "machine/cpu.h"
+#include "machine/machine.h"
+#include "machine/scanout.h"
 
 namespace {
 
@@ -90,6 +91,7 @@ void count(ServicePoint where) {
     counter.pipe = pipe;
     counter.seconds = seconds_to_measure();
     host_open();
+    machine_power_on();
     add_service_hook(count);
     char arg0[] = "zorbalux";
     char mode[] = "-m3";
