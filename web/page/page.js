@@ -65,12 +65,14 @@ window.addEventListener('resize', draw);
 
 // What the page tells of its pace: the monitor's refreshes shown and the
 // program's passes, counted from the first picture (or the last reset).
-const counts = { passes: 0, refreshes: 0, since: null };
+const counts = { passes: 0, refreshes: 0, since: null, first: null, last: null };
 page.monitorRate = 70;   // refreshes a second of the stand-in monitor; the program sets it
 page.pass = () => { counts.passes += 1; };
+// The rates are taken between the first and the last refresh counted, so
+// that the moment of asking does not count.
 page.stats = () => {
-  const seconds = counts.since === null ? 0 : (performance.now() - counts.since) / 1000;
-  const rate = (n) => (seconds > 0 ? n / seconds : 0);
+  const seconds = counts.last === null || counts.last === counts.first ? 0 : (counts.last - counts.first) / 1000;
+  const rate = (n) => (seconds > 0 ? (n - 1) / seconds : 0);
   return {
     passes: counts.passes,
     refreshes: counts.refreshes,
@@ -84,7 +86,7 @@ page.stats = () => {
 page.resetStats = () => {
   counts.passes = 0;
   counts.refreshes = 0;
-  counts.since = performance.now();
+  counts.first = counts.last = null;
 };
 
 page.show = (rgba, width, height) => {
@@ -94,7 +96,8 @@ page.show = (rgba, width, height) => {
   draw();
   page.frames += 1;
   counts.refreshes += 1;
-  counts.since ??= performance.now();
+  counts.last = performance.now();
+  counts.first ??= counts.last;
 };
 
 
