@@ -24,6 +24,7 @@
 #include "machine/cpu.h"
 #include "machine/machine.h"
 #include "machine/scanout.h"
+#include "xvfb.h"
 
 namespace {
 
@@ -100,12 +101,6 @@ void count(ServicePoint where) {
     ::_exit(1);   // the show ended before the measurement did
 }
 
-void stop(pid_t pid) {
-    if (pid <= 0) return;
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-}
-
 // Reads the child's figures (blocking until it has measured).
 bool read_pace(int fd, Pace* pace) {
     size_t got = 0;
@@ -126,37 +121,13 @@ void report(benchmark::State& state, const Pace& pace) {
     state.counters["passes_vs_monitor"] = pace.passes / pace.seconds / monitor;
 }
 
-// An Xvfb of its own; returns its display name, or "" (xvfb then -1).
-std::string start_xvfb(pid_t* xvfb) {
-    int fds[2];
-    *xvfb = -1;
-    if (::pipe(fds) != 0) return "";
-    *xvfb = ::fork();
-    if (*xvfb == 0) {
-        ::close(fds[0]);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        const std::string fd = std::to_string(fds[1]);
-        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                 static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(fds[1]);
-    char number[16] = {};
-    const ssize_t n = ::read(fds[0], number, sizeof number - 1);
-    ::close(fds[0]);
-    if (n <= 0) return "";
-    return ":" + std::string(number, std::strlen(number) - (number[n - 1] == '\n'));
-}
-
 void BM_WindowRefreshRate(benchmark::State& state) {
     const bool coarse = state.range(0) != 0;
     for (auto _ : state) {
         pid_t xvfb = -1;
-        const std::string display = start_xvfb(&xvfb);
+        const std::string display = bench_xvfb::start(&xvfb);
         if (display.empty()) {
-            stop(xvfb);
+            bench_xvfb::stop(xvfb);
             return state.SkipWithError("Xvfb did not start (run scripts/deps.sh)");
         }
         int fds[2];
@@ -172,8 +143,8 @@ void BM_WindowRefreshRate(benchmark::State& state) {
         Pace pace;
         const bool measured = read_pace(fds[0], &pace);
         ::close(fds[0]);
-        stop(intro);
-        stop(xvfb);
+        bench_xvfb::stop(intro);
+        bench_xvfb::stop(xvfb);
         if (!measured) return state.SkipWithError("the intro ended before it was measured");
         report(state, pace);
     }
@@ -210,7 +181,7 @@ void BM_TerminalRefreshRate(benchmark::State& state) {
         const bool measured = read_pace(fds[0], &pace);
         ::close(fds[0]);
         running = false;
-        stop(intro);
+        bench_xvfb::stop(intro);
         ::close(master);
         reader.join();
         if (!measured) return state.SkipWithError("the intro ended before it was measured");
