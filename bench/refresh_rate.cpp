@@ -1,6 +1,7 @@
 // The monitor's pace on the interactive hosts: the refreshes shown and the
 // passes the show makes per second, over ZL_BENCH_SECONDS (default 20) of
-// show after 4 s of warm-up, as ratios to the monitor's own rate. The intro
+// show after 4 s of warm-up, as ratios to the monitor's own rate (and the
+// terminal's redraws to its own lower rate). The intro
 // runs in a child process of its own, in a window under Xvfb or in a
 // pseudo-terminal, with the system's timer slack and with a coarse one of
 // 4 ms (what a busy or power-saving machine gives a sleeping program): the
@@ -21,6 +22,7 @@
 
 #include "driver/intro.h"
 #include "host/host.h"
+#include "host/terminal_display.h"
 #include "machine/cpu.h"
 #include "machine/machine.h"
 #include "machine/scanout.h"
@@ -41,6 +43,7 @@ struct Pace {
     double seconds = 0;
     double refreshes = 0;
     double passes = 0;
+    double draws = 0;   // the terminal's own redraws
 };
 
 // The child's side: counts at the frame service points, and the figures
@@ -53,6 +56,7 @@ struct Counter {
     uint32_t r0 = 0;
     uint64_t passes = 0;
     uint64_t p0 = 0;
+    uint64_t d0 = 0;
 };
 Counter counter;
 
@@ -66,6 +70,7 @@ void count(ServicePoint where) {
         counter.t0 = now;
         counter.r0 = monitor_refresh_count();
         counter.p0 = counter.passes;
+        counter.d0 = terminal_display_draws();
         return;
     }
     if (now - counter.t0 < counter.seconds) return;
@@ -73,6 +78,7 @@ void count(ServicePoint where) {
     pace.seconds = now - counter.t0;
     pace.refreshes = monitor_refresh_count() - counter.r0;
     pace.passes = static_cast<double>(counter.passes - counter.p0);
+    pace.draws = static_cast<double>(terminal_display_draws() - counter.d0);
     (void)!::write(counter.pipe, &pace, sizeof pace);
     ::_exit(0);
 }
@@ -119,6 +125,7 @@ void report(benchmark::State& state, const Pace& pace) {
     state.counters["pass_rate"] = pace.passes / pace.seconds;
     state.counters["refresh_vs_monitor"] = pace.refreshes / pace.seconds / monitor;
     state.counters["passes_vs_monitor"] = pace.passes / pace.seconds / monitor;
+    if (pace.draws > 0) state.counters["terminal_draws_vs_own_rate"] = pace.draws / pace.seconds / terminal_display_rate;
 }
 
 void BM_WindowRefreshRate(benchmark::State& state) {

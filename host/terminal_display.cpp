@@ -25,7 +25,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr double redraw_interval = 1.0 / 25.0;   // the terminal's own refresh rate
+constexpr double redraw_interval = 1.0 / terminal_display_rate;
 constexpr uint32_t upper_half_block = 0x2580;
 // Text screens of more rows than this are pictures (the 80 x 50 mode);
 // the 25- and 28-row modes are the console.
@@ -52,6 +52,7 @@ struct Display {
     bool handlers = false;
     struct sigaction previous[sizeof fatal_signals / sizeof fatal_signals[0]];
     RefreshGrid redraws = refresh_grid_make(redraw_interval, 0.25);
+    uint64_t draws = 0;
     bool drawn_once = false;
     int cols = 0, rows = 0;        // terminal size of the last draw
     std::vector<Cell> shown;       // what the terminal holds, cols x rows
@@ -261,6 +262,7 @@ void terminal_display_show(const uint32_t* pixels, int width, int height) {
     if (display.active && display.drawn_once && !refresh_grid_due(display.redraws, now)) return;
     if (!display.active && !enter_screen()) return;
     refresh_grid_shown(display.redraws, now);
+    ++display.draws;
 
     winsize size{};
     int cols = 80, rows = 24;
@@ -282,6 +284,8 @@ void terminal_display_show(const uint32_t* pixels, int width, int height) {
         half_block_cells(pixels, width, height);
     emit_changes();
 }
+
+uint64_t terminal_display_draws() { return display.draws; }
 
 void terminal_display_close() {
     if (display.active) std::fflush(stdout);
