@@ -86,12 +86,7 @@ void count(ServicePoint where) {
 // The child: the intro on the host ZL_HOST names. In a terminal its input
 // and output stay the terminal's.
 [[noreturn]] void run_intro(int pipe, bool coarse_timers, bool terminal) {
-    const int null = ::open("/dev/null", O_RDWR);
-    if (!terminal) {
-        ::dup2(null, 0);
-        ::dup2(null, 1);
-    }
-    ::dup2(null, 2);
+    bench_xvfb::silence(terminal);
     if (::chdir(data_dir.c_str()) != 0) ::_exit(127);
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     if (coarse_timers) ::prctl(PR_SET_TIMERSLACK, 4000000UL, 0, 0, 0);

@@ -1,4 +1,5 @@
-// An Xvfb display of a benchmark's own, and ending a child process.
+// An Xvfb display of a benchmark's own, and the children it starts: their
+// output silenced, ended by their pid.
 #pragma once
 #include <fcntl.h>
 #include <signal.h>
@@ -10,15 +11,26 @@
 
 namespace bench_xvfb {
 
+// In a child: standard input, output and error to /dev/null (input and
+// output kept when they are the child's terminal).
+inline void silence(bool keep_terminal = false) {
+    const int null = ::open("/dev/null", O_RDWR);
+    if (!keep_terminal) {
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+    }
+    ::dup2(null, 2);
+}
+
 inline void stop(pid_t pid) {
     if (pid <= 0) return;
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
 }
 
-// Starts Xvfb with one 1024 x 768 screen; returns its display name, or ""
-// when it did not start (*xvfb is then -1 or the pid to stop).
-inline std::string start(pid_t* xvfb) {
+// Starts Xvfb with one screen (1024 x 768 unless asked); returns its display
+// name, or "" when it did not start (*xvfb is then -1 or the pid to stop).
+inline std::string start(pid_t* xvfb, const char* screen = "1024x768x24") {
     int fds[2];
     *xvfb = -1;
     if (::pipe(fds) != 0) return "";
@@ -29,7 +41,7 @@ inline std::string start(pid_t* xvfb) {
         ::dup2(null, 1);
         ::dup2(null, 2);
         const std::string fd = std::to_string(fds[1]);
-        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
                  static_cast<char*>(nullptr));
         ::_exit(127);
     }
