@@ -1,5 +1,5 @@
 // The page's pace: the show in headless Chromium as a visitor runs it (the
-// start key pressed, sound where the browser gives it), and, after 4 s of
+// start click, sound where the browser gives it), and, after 4 s of
 // warm-up, the refreshes shown and the passes made over SECONDS (default 20)
 // from the page's zorbalux.stats(), as ratios to the monitor's rate. Display
 // modes 3 and 0 (the page's heaviest and lightest). Prints one line per mode
@@ -15,7 +15,7 @@ const seconds = Number(process.env.SECONDS ?? 20);
 const warmUp = 4;
 const sleep = (s) => new Promise((resolve) => setTimeout(resolve, s * 1000));
 
-const server = await serve(web);
+const server = await serve(join(web, 'site'));
 const browser = await launch(puppeteer, findChromium());
 const results = [];
 try {
@@ -23,7 +23,7 @@ try {
     const page = await browser.newPage();
     await page.goto(`${server.url}?m=${mode}`);
     await page.waitForFunction(() => !document.getElementById('start').hidden, { timeout: 120000 });
-    await page.keyboard.press('Space');
+    await page.mouse.click(500, 300);
     await page.waitForFunction(() => zorbalux.stats().refreshes > 0, { timeout: 60000 });
     await sleep(warmUp);
     await page.evaluate(() => zorbalux.resetStats());
