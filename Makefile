@@ -86,9 +86,10 @@ web: configure
 	cmake --build $(BUILD) -j $(JOBS) --target content
 	OUT=$(CURDIR)/build-web NATIVE=$(CURDIR)/$(BUILD) JOBS=$(JOBS) sh scripts/web_build.sh
 
-# One pass of the show in the page against the native build, and the bytes of a visit.
+# One pass of the show in the page against the native build, the bytes of a visit, and the page's refresh rate.
 web-bench: web
 	node bench/web_frame.mjs $(CURDIR)/build-web $(CURDIR)/$(BUILD)
+	node bench/page_refresh_rate.mjs $(CURDIR)/build-web
 
 # A plain static server for build-web/site/ alone on 127.0.0.1 (PORT, default 8015).
 PORT ?= 8015

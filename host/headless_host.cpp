@@ -28,6 +28,7 @@ struct HeadlessState {
     double now = 0.0;
     double frame_step = default_frame_step;
     double wait_step = default_wait_step;
+    double display_delay = 0.0;
     int idle_queries = 0;
     uint64_t next_sequence = 0;
     std::vector<ScriptedKey> script;   // sorted by (at, sequence)
@@ -64,6 +65,12 @@ double headless_frame_step() { return state.frame_step; }
 void headless_advance(double seconds) {
     if (seconds > 0.0) state.now += seconds;
 }
+
+void headless_set_display_delay(double seconds) {
+    if (seconds >= 0.0) state.display_delay = seconds;
+}
+
+double headless_display_delay(double) { return state.display_delay; }
 
 void headless_script_key(double at_seconds, uint8_t byte) { insert_key(at_seconds, byte); }
 

@@ -12,6 +12,9 @@ void headless_set_wait_step(double seconds);
 double headless_frame_step();
 // Moves virtual time forward by hand (tests, capture tool).
 void headless_advance(double seconds);
+// The time a refresh's picture takes to reach the screen (default 0): a test
+// stands in a display path of a known delay with it.
+void headless_set_display_delay(double seconds);
 
 // Schedules one keyboard-controller byte for the first service point at or
 // after the given virtual time. Bytes due at the same moment keep their order.
@@ -34,6 +37,7 @@ void headless_reset();
 // Used by host.cpp.
 void headless_open();
 double headless_time();
+double headless_display_delay(double refresh_at);
 void headless_service(uint8_t where);   // ServicePoint as its number
 void headless_pump();
 void headless_advance_wait();   // one wait step

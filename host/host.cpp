@@ -30,7 +30,11 @@ struct HostState {
     HostKind kind = HostKind::headless;
     Clock::time_point start;
     double next_poll = 0.0;   // the window or terminal is polled once per monitor refresh
+    double show_seconds = 0.0;   // how long showing a picture takes, smoothed
 };
+
+// Each show's duration counts one part in this many of the smoothed one.
+constexpr double show_smoothing = 16.0;
 
 HostState host;
 
@@ -55,6 +59,7 @@ struct HostBackEnd {
     void (*show)(const uint32_t* pixels, int width, int height);
     double (*time)();                 // null: wall-clock time since the host opened
     void (*service)(ServicePoint where);
+    double (*display_delay)(double refresh_at);   // null: how long show takes
 };
 
 bool headless_back_end_open() {
@@ -116,17 +121,18 @@ void web_service(ServicePoint where) {
 
 const HostBackEnd back_ends[] = {
     {HostKind::headless, "headless", headless_back_end_open, nullptr, headless_back_end_pump, headless_show,
-     headless_time, headless_back_end_service},
-    {HostKind::web, "web", web_host_open, web_host_close, web_pump, web_host_show, web_host_time, web_service},
+     headless_time, headless_back_end_service, headless_display_delay},
+    {HostKind::web, "web", web_host_open, web_host_close, web_pump, web_host_show, web_host_time, web_service,
+     web_host_display_delay},
 };
 #else
 const HostBackEnd back_ends[] = {
     {HostKind::headless, "headless", headless_back_end_open, nullptr, headless_back_end_pump, headless_show,
-     headless_time, headless_back_end_service},
+     headless_time, headless_back_end_service, headless_display_delay},
     {HostKind::window, "window", sdl_host_open, sdl_host_close, window_pump, sdl_host_show, nullptr,
-     interactive_service},
+     interactive_service, nullptr},
     {HostKind::terminal, "terminal", terminal_keys_open, terminal_close, terminal_pump, terminal_display_show,
-     nullptr, interactive_service},
+     nullptr, interactive_service, nullptr},
 };
 #endif
 
@@ -162,8 +168,8 @@ void host_console_lines(bool on) {
 }
 
 // What the machine calls: every entry opens the host first if it is closed.
-const MachineHost machine_table = {host_time_seconds, host_wait_until, host_pump_events, host_show,
-                                   service_hook,      host_virtual_time, host_console_lines};
+const MachineHost machine_table = {host_time_seconds, host_wait_until,   host_pump_events,   host_show,
+                                   service_hook,      host_virtual_time, host_console_lines, host_display_delay};
 
 }  // namespace
 
@@ -240,5 +246,19 @@ void host_pump_events() {
 void host_show(const uint32_t* pixels, int width, int height) {
     host_open();
     if (!pixels || width <= 0 || height <= 0) return;
-    back_end(host.kind).show(pixels, width, height);
+    const HostBackEnd& b = back_end(host.kind);
+    if (b.display_delay) {
+        b.show(pixels, width, height);
+        return;
+    }
+    const Clock::time_point before = Clock::now();
+    b.show(pixels, width, height);
+    const double took = std::chrono::duration<double>(Clock::now() - before).count();
+    host.show_seconds += (took - host.show_seconds) / show_smoothing;
+}
+
+double host_display_delay(double refresh_at) {
+    host_open();
+    if (double (*delay)(double) = back_end(host.kind).display_delay) return delay(refresh_at);
+    return host.show_seconds;
 }

@@ -20,6 +20,12 @@ double host_time_seconds();
 // headless time is virtual and nothing waits.
 void host_wait_until(double seconds);
 
+// How long after a refresh at host time refresh_at its picture reaches the
+// screen, as far as the host knows its own way there: the window's upload and
+// present or the terminal's write (how long showing takes, smoothed), the
+// page's next animation frame; headless 0 unless a test sets a delay.
+double host_display_delay(double refresh_at);
+
 // Turns pending host input (window keys, terminal keys, scripted keys) into
 // keyboard-controller bytes. Called from the service point; the window or
 // terminal itself is read at most once per monitor refresh.

@@ -17,6 +17,7 @@
 
 #include "machine/console.h"
 #include "machine/fd_write.h"
+#include "machine/refresh_grid.h"
 #include "machine/scanout.h"
 #include "machine/text_screen.h"
 
@@ -24,7 +25,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr double redraw_interval = 1.0 / 25.0;
+constexpr double redraw_interval = 1.0 / terminal_display_rate;
 constexpr uint32_t upper_half_block = 0x2580;
 // Text screens of more rows than this are pictures (the 80 x 50 mode);
 // the 25- and 28-row modes are the console.
@@ -50,7 +51,8 @@ struct Display {
     int held_fd = -1;              // console output written while active
     bool handlers = false;
     struct sigaction previous[sizeof fatal_signals / sizeof fatal_signals[0]];
-    Clock::time_point last_draw;
+    RefreshGrid redraws = refresh_grid_make(redraw_interval, 0.25);
+    uint64_t draws = 0;
     bool drawn_once = false;
     int cols = 0, rows = 0;        // terminal size of the last draw
     std::vector<Cell> shown;       // what the terminal holds, cols x rows
@@ -254,12 +256,13 @@ void terminal_display_show(const uint32_t* pixels, int width, int height) {
         leave_screen();
         return;
     }
-    const Clock::time_point now = Clock::now();
-    if (display.active && display.drawn_once &&
-        std::chrono::duration<double>(now - display.last_draw).count() < redraw_interval)
-        return;
+    // The terminal redraws on a grid of its own, slower than the monitor's:
+    // at the first refresh at or after each point of it.
+    const double now = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+    if (display.active && display.drawn_once && !refresh_grid_due(display.redraws, now)) return;
     if (!display.active && !enter_screen()) return;
-    display.last_draw = now;
+    refresh_grid_shown(display.redraws, now);
+    ++display.draws;
 
     winsize size{};
     int cols = 80, rows = 24;
@@ -281,6 +284,8 @@ void terminal_display_show(const uint32_t* pixels, int width, int height) {
         half_block_cells(pixels, width, height);
     emit_changes();
 }
+
+uint64_t terminal_display_draws() { return display.draws; }
 
 void terminal_display_close() {
     if (display.active) std::fflush(stdout);

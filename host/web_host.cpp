@@ -6,11 +6,14 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "host/host_internal.h"
 #include "host/web_keys.h"
+#include "machine/scanout.h"
 
 namespace {
 
@@ -30,6 +33,11 @@ EM_JS(void, page_show, (const void* rgba, int width, int height), {
     Module.zlPage.show(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
 });
 EM_JS(void, page_host_closed, (), { Module.zlPage.hostClosed(); });
+// The page's count of the program's passes, its monitor's rate, and the time
+// (performance.now() milliseconds) of its first animation frame at or after a moment.
+EM_JS(void, page_pass, (), { Module.zlPage.pass(); });
+EM_JS(void, page_monitor_rate, (double rate), { Module.zlPage.monitorRate = rate; });
+EM_JS(double, page_next_paint, (double at_ms), { return Module.zlPage.nextPaint(at_ms); });
 
 bool is_alt_enter(const EmscriptenKeyboardEvent* e) {
     return e->altKey && (std::strcmp(e->code, "Enter") == 0 || std::strcmp(e->code, "NumpadEnter") == 0);
@@ -54,6 +62,7 @@ bool web_host_open() {
     web.last_turn_ms = web.start_ms;
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, on_key);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, on_key);
+    page_monitor_rate(1.0 / monitor_refresh_interval);
     return true;
 }
 
@@ -81,6 +90,7 @@ void web_host_show(const uint32_t* pixels, int width, int height) {
 double web_host_time() { return (emscripten_get_now() - web.start_ms) / 1000.0; }
 
 void web_host_service(ServicePoint where) {
+    if (where == ServicePoint::frame) page_pass();
     // A pass that has not waited for the refresh (the program is behind)
     // still lets the browser draw and take input.
     if (where == ServicePoint::frame && emscripten_get_now() - web.last_turn_ms >= turn_interval_ms) {
@@ -90,9 +100,15 @@ void web_host_service(ServicePoint where) {
 }
 
 void web_host_wait_until(double seconds) {
+    // Whole milliseconds, rounded up: a wait never ends before its time.
     const double ms = seconds * 1000.0 - (emscripten_get_now() - web.start_ms);
-    emscripten_sleep(ms > 0.0 ? static_cast<unsigned>(ms + 0.5) : 0);
+    emscripten_sleep(ms > 0.0 ? static_cast<unsigned>(std::ceil(ms)) : 0);
     web.last_turn_ms = emscripten_get_now();
+}
+
+double web_host_display_delay(double refresh_at) {
+    const double at_ms = web.start_ms + refresh_at * 1000.0;
+    return std::max(0.0, page_next_paint(at_ms) - at_ms) / 1000.0;
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void web_host_key(const char* code, int down) {

@@ -15,6 +15,8 @@ double web_host_time();
 void web_host_service(ServicePoint where);
 // Sleeps until host time reaches seconds, the browser running meanwhile.
 void web_host_wait_until(double seconds);
+// From a refresh at host time refresh_at to the page's next animation frame.
+double web_host_display_delay(double refresh_at);
 
 // Called by the page: a key went down or up (KeyboardEvent.code), or the
 // page's Escape button was pressed.

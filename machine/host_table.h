@@ -14,6 +14,7 @@ struct MachineHost {
     void (*service)(ServicePoint where);      // the host's part of a service point, after the devices'
     bool (*virtual_time)();                   // true when headless: no sound device is opened by default
     void (*console_lines)(bool on);           // line input for a console dialogue (on), the host's own keys again (off)
+    double (*display_delay)(double refresh_at);   // from a refresh at that host time until its picture is seen
 };
 
 // The table in use (a copy of the one given).

@@ -6,6 +6,7 @@
 #include "machine/hercules.h"
 #include "machine/host_table.h"
 #include "machine/memory.h"
+#include "machine/refresh_grid.h"
 #include "machine/text_screen.h"
 #include "machine/vesa.h"
 #include "machine/vga.h"
@@ -18,8 +19,14 @@
 namespace {
 
 bool attached = false;
-double next_refresh = 0.0;
+// The grid starts at the first refresh. Later than this past a due refresh
+// (a stopped process) it starts again rather than catching up.
+constexpr double stall_seconds = 0.25;
+RefreshGrid grid = refresh_grid_make(monitor_refresh_interval, stall_seconds);
+// A wait that ends early is taken up again, this many times at most.
+constexpr int wait_tries = 4;
 uint32_t refresh_count = 0;
+double last_refresh = 0.0;
 ScanoutPicture monitor_picture;
 
 // One line of 16-bit RGB565 pixels to 0x00RRGGBB, each channel widened by
@@ -143,15 +150,20 @@ void scan_hercules(ScanoutPicture& p) {
 }
 
 void monitor_hook(ServicePoint where) {
-    double now = machine_host().time_seconds();
+    const MachineHost& host = machine_host();
+    double now = host.time_seconds();
     // A presented frame waits (on the interactive hosts, sleeping) for the
-    // next refresh, which shows it: at most one pass of the program per refresh.
-    if (where == ServicePoint::frame && now < next_refresh) {
-        machine_host().wait_until(next_refresh);
-        now = machine_host().time_seconds();
+    // next refresh, which shows it: at most one pass of the program per
+    // refresh. Elsewhere in a pass the monitor refreshes once it is past due.
+    if (where == ServicePoint::frame) {
+        for (int i = 0; i < wait_tries && !refresh_grid_due(grid, now); ++i) {
+            host.wait_until(refresh_grid_next(grid, now));
+            now = host.time_seconds();
+        }
     }
-    if (now < next_refresh) return;
-    next_refresh = now + monitor_refresh_interval;
+    if (where == ServicePoint::frame ? !refresh_grid_due(grid, now) : !refresh_grid_overdue(grid, now)) return;
+    refresh_grid_shown(grid, now);
+    last_refresh = now;
     monitor_refresh();
 }
 
@@ -191,9 +203,16 @@ void monitor_refresh() {
 }
 
 uint32_t monitor_refresh_count() { return refresh_count; }
+double monitor_last_refresh() { return last_refresh; }
+
+double monitor_seen_at() {
+    const double refresh = refresh_grid_moment(grid, machine_host().time_seconds());
+    return refresh + machine_host().display_delay(refresh);
+}
 
 void monitor_reset() {
-    next_refresh = 0.0;
+    grid = refresh_grid_make(monitor_refresh_interval, stall_seconds);
     refresh_count = 0;
+    last_refresh = 0.0;
     monitor_picture = ScanoutPicture{};
 }

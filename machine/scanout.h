@@ -30,14 +30,20 @@ ScanoutKind scanout_kind();
 // Scans out the current state into picture.
 void scanout_picture(ScanoutPicture& picture);
 
-// The monitor: a service hook that scans out and calls host_show about 70
-// times a second (part of machine_power_on). Safe to call more than once.
+// The monitor: a service hook that scans out and shows the picture on the
+// host 70 times a second, on a fixed grid of its period (part of
+// machine_power_on). Safe to call more than once.
 void monitor_attach();
+// When the picture the program draws now will be seen: the next refresh of
+// the grid (or now, for a pass that is late for it) plus the host's own way
+// to the screen. The music kit reads its position and timer for this moment.
+double monitor_seen_at();
 
 // Refresh interval of the monitor, seconds.
 constexpr double monitor_refresh_interval = 1.0 / 70.0;
 // Scans out and shows the picture now; returns how many refreshes were shown.
 void monitor_refresh();
 uint32_t monitor_refresh_count();
+double monitor_last_refresh();   // host time of the last refresh shown
 // The monitor at power-on: no refresh shown yet, the next one due at once.
 void monitor_reset();

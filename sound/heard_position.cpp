@@ -38,7 +38,7 @@ void stamp_clear(StampRing& ring) { ring.first = ring.count = 0; }
 
 int64_t timed_stream_frame(double elapsed_seconds, int32_t rate) {
     if (elapsed_seconds <= 0.0) return 0;
-    return static_cast<int64_t>(std::floor(elapsed_seconds * rate));
+    return static_cast<int64_t>(std::floor(elapsed_seconds * rate + timed_frame_slack));
 }
 
 OutputClock buffer_estimate_clock(int64_t delivered, int64_t buffer_frames, double seconds_since_delivery,
@@ -51,8 +51,9 @@ OutputClock buffer_estimate_clock(int64_t delivered, int64_t buffer_frames, doub
     return clock;
 }
 
-int64_t device_heard_frame(const OutputClock& clock, int64_t stream_base, int64_t* newest_heard) {
+int64_t device_heard_frame(const OutputClock& clock, int64_t stream_base, int64_t ahead_frames,
+                           int64_t* newest_heard) {
     if (!clock.known) return *newest_heard;
-    *newest_heard = std::max(*newest_heard, clock.written - clock.latency - stream_base);
+    *newest_heard = std::max(*newest_heard, clock.written - clock.latency - stream_base + ahead_frames);
     return *newest_heard;
 }

@@ -38,6 +38,10 @@ struct OutputClock {
     int64_t latency = 0;
 };
 
+// Host time summed in steps may fall a hair short of a moment that is exactly
+// a frame (a row that begins on a refresh): this much of a frame is let pass.
+constexpr double timed_frame_slack = 1e-6;
+
 // The stream frame host time has reached, elapsed seconds after play.
 int64_t timed_stream_frame(double elapsed_seconds, int32_t rate);
 
@@ -47,8 +51,10 @@ int64_t timed_stream_frame(double elapsed_seconds, int32_t rate);
 OutputClock buffer_estimate_clock(int64_t delivered, int64_t buffer_frames, double seconds_since_delivery,
                                   int32_t rate);
 
-// The stream frame being heard on a device output whose stream began at
-// written frame stream_base; negative before the first. A clock that moves
-// back a little (a server's timing report) holds the position instead:
-// newest_heard keeps the highest frame so far within a play.
-int64_t device_heard_frame(const OutputClock& clock, int64_t stream_base, int64_t* newest_heard);
+// The stream frame heard ahead_frames after the clock's instant on a device
+// output whose stream began at written frame stream_base; negative before
+// the first. A clock that moves back a little (a server's timing report)
+// holds the position instead: newest_heard keeps the highest frame so far
+// within a play.
+int64_t device_heard_frame(const OutputClock& clock, int64_t stream_base, int64_t ahead_frames,
+                           int64_t* newest_heard);

@@ -30,11 +30,12 @@ void mix_into_backlog(int64_t frames) {
 
 }  // namespace
 
-int64_t kit_timed_frame() { return timed_stream_frame(kit_now() - kit.play_started, kit.rate); }
+int64_t kit_timed_frame() { return timed_stream_frame(kit_moment() - kit.play_started, kit.rate); }
 
 void kit_catch_up() {
     if (!kit.playing || kit.output == KitOutput::device) return;
-    int64_t target = kit_timed_frame();
+    // Through the frame being heard: the position is that of the mixed end.
+    int64_t target = kit_timed_frame() + 1;
     if (target <= kit.mixed) return;
     if (kit.output == KitOutput::offline) mix_into_backlog(target - kit.mixed);
     else kit_mix(nullptr, target - kit.mixed);

@@ -72,3 +72,7 @@ extern Kit kit;
 
 // Host time, seconds.
 double kit_now();
+// The moment the position and the timer are read for: when the picture being
+// drawn now will be seen (never before now), so that a pass draws what is
+// heard while its frame is on the screen.
+double kit_moment();

@@ -46,10 +46,12 @@ OutputClock device_clock(const OutputClock& output_clock) {
     return clock;
 }
 
-// The stream frame being heard now; negative before the first. Lock held.
+// The stream frame heard at the moment read for; negative before the first.
+// Lock held.
 int64_t heard_frame(const OutputClock& output_clock) {
     if (kit.output != KitOutput::device) return kit_timed_frame();
-    return device_heard_frame(device_clock(output_clock), kit.stream_base, &kit.newest_heard);
+    const int64_t ahead = std::llround((kit_moment() - kit_now()) * kit.rate);
+    return device_heard_frame(device_clock(output_clock), kit.stream_base, ahead, &kit.newest_heard);
 }
 
 void close_output() {
@@ -233,7 +235,7 @@ bool music_kit_playing() {
 
 uint32_t music_kit_timer() {
     set_epoch();
-    double units = std::floor((kit_now() - kit.epoch) * 65536.0);
+    double units = std::floor((kit_moment() - kit.epoch) * 65536.0);
     return static_cast<uint32_t>(static_cast<uint64_t>(std::max(0.0, units)));
 }
 

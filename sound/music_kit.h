@@ -71,10 +71,13 @@ void music_kit_play();
 void music_kit_stop();
 bool music_kit_playing();
 
+// Both are read for the moment the picture being drawn now will be seen
+// (monitor_seen_at: the monitor's next refresh and the host's way to the
+// screen), so that each frame shows what is heard while it is on the screen.
 // Time since the kit was first set up, in 1/65536 s. Never stops.
 uint32_t music_kit_timer();
-// The order and row being heard now: the output's latency (as the sound
-// server reports it, or estimated from the device buffer) and the user offset
+// The order and row heard then: the output's latency (as the sound server
+// reports it, or estimated from the device buffer) and the user offset
 // compensated.
 void music_kit_position(uint32_t* order, uint32_t* row);
 // Jumps to row 0 of an order.

@@ -2,11 +2,11 @@
 // heard through an AudioWorklet that runs it (the page's music.js), or, on a
 // silent or offline output (the deterministic mode), run on the page's main
 // thread and stepped with host time exactly as the native silent output is:
-// the position after the stream has been mixed up to the frame host time has
-// reached. The position the show polls is the one being heard: the worklet
-// stamps every block it mixes with the context frame it starts at and the
-// order and row it ends in, and the page looks up the stamp of the frame the
-// audio context reports as being output now.
+// the position after the stream has been mixed through the frame heard at
+// the moment read for. The position the show polls is the one heard when its
+// frame is seen: the worklet stamps every block it mixes with the context
+// frame it starts at and the order and row it ends in, and the page looks up
+// the stamp of the frame the audio context will output by then.
 #include <emscripten.h>
 
 #include <algorithm>
@@ -15,6 +15,8 @@
 #include <cstdio>
 
 #include "machine/host_table.h"
+#include "machine/scanout.h"
+#include "sound/heard_position.h"
 #include "sound/music_kit.h"
 
 // No console dialogue in the page, and no user offset (the kit leaves it
@@ -34,8 +36,9 @@ EM_JS(void, web_music_play, (), { Module.zlMusic.play(); });
 EM_JS(void, web_music_stop, (), { Module.zlMusic.stop(); });
 EM_JS(void, web_music_jump, (int order), { Module.zlMusic.jump(order); });
 EM_JS(void, web_music_restart, (), { Module.zlMusic.restart(); });
-// Heard position as order * 65536 + row; -1 when nothing has been heard yet.
-EM_JS(int, web_music_heard, (), { return Module.zlMusic.heard(); });
+// Position heard the given seconds from now, as order * 65536 + row; -1 when
+// nothing has been heard yet.
+EM_JS(int, web_music_heard, (double ahead), { return Module.zlMusic.heard(ahead); });
 // Main-thread replay: mixes frames (in chunks of 64, as natively) and returns
 // the position the stream ends in, order * 65536 + row.
 EM_JS(int, web_music_mix, (int frames), { return Module.zlMusic.mix(frames); });
@@ -71,11 +74,15 @@ void set_epoch() {
 
 bool heard_on_worklet() { return kit.output == KitOutput::device; }
 
-// Brings the silent stream up to host time.
+// The moment the position and the timer are read for: when the picture being
+// drawn now will be seen (never before now).
+double moment_seconds() { return std::max(machine_host().time_seconds(), monitor_seen_at()); }
+
+// Brings the silent stream up to the moment read for, through the frame
+// heard then: the position is that of the mixed end.
 void catch_up() {
     if (!kit.playing || heard_on_worklet()) return;
-    double elapsed = machine_host().time_seconds() - kit.play_started;
-    int64_t target = elapsed <= 0.0 ? 0 : static_cast<int64_t>(std::floor(elapsed * kit.rate));
+    int64_t target = timed_stream_frame(moment_seconds() - kit.play_started, kit.rate) + 1;
     while (kit.mixed < target) {
         int n = static_cast<int>(std::min<int64_t>(target - kit.mixed, chunk_frames));
         kit.mixed_position = web_music_mix(n);
@@ -93,7 +100,8 @@ void current(uint32_t* order, uint32_t* row) {
     *row = kit.held_row;
     if (!kit.playing) return;
     catch_up();
-    int32_t position = heard_on_worklet() ? web_music_heard() : (kit.mixed > 0 ? kit.mixed_position : -1);
+    const double ahead = moment_seconds() - machine_host().time_seconds();
+    int32_t position = heard_on_worklet() ? web_music_heard(ahead) : (kit.mixed > 0 ? kit.mixed_position : -1);
     if (position < 0) *order = *row = 0;   // nothing heard yet
     else split(position, order, row);
 }
@@ -186,7 +194,7 @@ bool music_kit_playing() { return kit.playing; }
 
 uint32_t music_kit_timer() {
     set_epoch();
-    double units = std::floor((machine_host().time_seconds() - epoch) * 65536.0);
+    double units = std::floor((moment_seconds() - epoch) * 65536.0);
     return static_cast<uint32_t>(static_cast<uint64_t>(std::max(0.0, units)));
 }
 

@@ -57,11 +57,13 @@ TEST(HeardBookkeeping, BufferEstimateFallsFromTwoBuffersToOneBetweenCallbacks) {
 
 TEST(HeardBookkeeping, DeviceHeardFrameHoldsWhenTheClockStepsBackOrIsUnknown) {
     int64_t newest = -1;
-    EXPECT_EQ(device_heard_frame(OutputClock{}, 0, &newest), -1);   // nothing reported yet
-    EXPECT_EQ(device_heard_frame(OutputClock{true, 3000, 1000}, 500, &newest), 1500);
-    EXPECT_EQ(device_heard_frame(OutputClock{true, 3000, 1200}, 500, &newest), 1500);   // moved back: held
-    EXPECT_EQ(device_heard_frame(OutputClock{false, 0, 0}, 500, &newest), 1500);
-    EXPECT_EQ(device_heard_frame(OutputClock{true, 4000, 1000}, 500, &newest), 2500);
+    EXPECT_EQ(device_heard_frame(OutputClock{}, 0, 0, &newest), -1);   // nothing reported yet
+    EXPECT_EQ(device_heard_frame(OutputClock{true, 3000, 1000}, 500, 0, &newest), 1500);
+    EXPECT_EQ(device_heard_frame(OutputClock{true, 3000, 1200}, 500, 0, &newest), 1500);   // moved back: held
+    EXPECT_EQ(device_heard_frame(OutputClock{false, 0, 0}, 500, 0, &newest), 1500);
+    EXPECT_EQ(device_heard_frame(OutputClock{true, 4000, 1000}, 500, 0, &newest), 2500);
+    // Read for a moment ahead of the clock's instant (a frame still to be seen).
+    EXPECT_EQ(device_heard_frame(OutputClock{true, 4000, 1000}, 500, 630, &newest), 3130);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "machine/cpu.h"
 #include "host/headless_host.h"
 #include "host/host.h"
+#include "machine/scanout.h"
 #include "sound/music_kit.h"
 #include "xm_fixture.h"
 
@@ -125,7 +126,10 @@ TEST_F(MusicBinding, StartPlayPollStop) {
     EXPECT_EQ(music_loaded, 0);
     EXPECT_FALSE(music_kit_ready());
     headless_advance(1.0);
-    EXPECT_NEAR(static_cast<double>(music_timer() - before), 65536.0, 1.0) << "the timer runs on";
+    // Each reading is for the moment the monitor's next refresh is seen: up
+    // to one refresh after the host time of the reading.
+    EXPECT_NEAR(static_cast<double>(music_timer() - before), 65536.0, 65536.0 * monitor_refresh_interval + 1.0)
+        << "the timer runs on";
     music_stop();   // a second stop changes nothing
     EXPECT_EQ(music_loaded, 0);
 

@@ -112,10 +112,11 @@ export function createMusic(page) {
       if (heardOutput) node.port.postMessage({ cmd: 'jump', order });
       else if (module) lib._openmpt_module_set_position_order_row(module, order, 0);
     },
-    heard() {
+    // The position heard ahead seconds from now.
+    heard(ahead = 0) {
       if (!context || stamps.length === 0) return -1;
       const t = context.getOutputTimestamp();
-      let seconds = t.contextTime ?? context.currentTime;
+      let seconds = (t.contextTime ?? context.currentTime) + Math.max(0, ahead);
       if (t.performanceTime) seconds += Math.max(0, performance.now() - t.performanceTime) / 1000;
       const frame = seconds * context.sampleRate;
       // The newest stamp at or before the frame being output.

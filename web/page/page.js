@@ -63,12 +63,62 @@ function draw() {
 }
 window.addEventListener('resize', draw);
 
+// What the page tells of its pace: the monitor's refreshes shown and the
+// program's passes, counted from the first picture (or the last reset).
+const counts = { passes: 0, refreshes: 0, since: null, first: null, last: null };
+page.monitorRate = 70;   // refreshes a second of the stand-in monitor; the program sets it
+page.pass = () => { counts.passes += 1; };
+// The rates are taken between the first and the last refresh counted, so
+// that the moment of asking does not count.
+page.stats = () => {
+  const seconds = counts.last === null || counts.last === counts.first ? 0 : (counts.last - counts.first) / 1000;
+  const rate = (n) => (seconds > 0 ? (n - 1) / seconds : 0);
+  return {
+    passes: counts.passes,
+    refreshes: counts.refreshes,
+    seconds,
+    passRate: rate(counts.passes),
+    refreshRate: rate(counts.refreshes),
+    monitorRate: page.monitorRate,
+    refreshRatio: rate(counts.refreshes) / page.monitorRate,
+  };
+};
+page.resetStats = () => {
+  counts.passes = 0;
+  counts.refreshes = 0;
+  counts.first = counts.last = null;
+};
+
 page.show = (rgba, width, height) => {
   if (source.width !== width || source.height !== height) { source.width = width; source.height = height; }
   sourceContext.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
   if (screen.hidden && !page.waitingForStart) showScreen();
   draw();
   page.frames += 1;
+  counts.refreshes += 1;
+  counts.last = performance.now();
+  counts.first ??= counts.last;
+};
+
+
+// The canvas reaches the screen with the page's next animation frame: the
+// frames' times are followed (their interval smoothed) so that the program
+// can tell when a picture it hands over will be seen.
+let lastPaint = null;
+let paintInterval = 1000 / 60;
+function onPaint(t) {
+  if (lastPaint !== null) {
+    const d = t - lastPaint;
+    if (d > 2 && d < 100) paintInterval += (d - paintInterval) / 16;
+  }
+  lastPaint = t;
+  requestAnimationFrame(onPaint);
+}
+requestAnimationFrame(onPaint);
+// The first animation frame at or after the given time (milliseconds of performance.now()).
+page.nextPaint = (at) => {
+  if (lastPaint === null) return at;
+  return lastPaint + Math.max(0, Math.ceil((at - lastPaint) / paintInterval)) * paintInterval;
 };
 page.hostClosed = showConsole;
 page.ended = (status) => {
