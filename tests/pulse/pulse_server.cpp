@@ -96,10 +96,12 @@ bool pulse_server_start(const std::string& program, PulseServer* server) {
     env.push_back(nullptr);
 
     // -n: no default script; --system=false as root too (a per-user server
-    // that only this test talks to); no real-time scheduling asked for.
+    // that only this test talks to); real-time scheduling where the system
+    // grants it, as a desktop's server has, so that a busy machine delays
+    // the sink's clock no more than it would for a user.
     std::vector<std::string> args_text = {program, "-n", "-F", config, "--daemonize=no", "--system=false",
                                           "--exit-idle-time=-1", "--use-pid-file=no", "--disallow-module-loading",
-                                          "--realtime=no", "--high-priority=no", "--disable-shm=yes",
+                                          "--realtime=yes", "--high-priority=yes", "--disable-shm=yes",
                                           "--log-target=stderr", "--log-level=warning"};
     std::vector<char*> args;
     for (std::string& s : args_text) args.push_back(s.data());
