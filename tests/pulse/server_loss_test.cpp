@@ -24,14 +24,15 @@
 #include <thread>
 #include <vector>
 
+#include "driver/intro_reset.h"
 #include "framework/music_clock.h"
+#include "host/headless_host.h"
+#include "host/host.h"
+#include "machine/cpu.h"
 #include "monitor_recorder.h"
-#include "platform/cpu.h"
-#include "platform/host/headless_host.h"
-#include "platform/host/host.h"
-#include "platform/music_kit.h"
 #include "playback_streams.h"
 #include "pulse_server.h"
+#include "sound/music_kit.h"
 #include "tests/lib/intro_run.h"
 #include "tools/lib/output_file.h"
 #include "tools/lib/show_timing.h"
@@ -113,6 +114,10 @@ TEST_P(PulseServerLoss, ShowGoesOnAndTheSoundComesBackWithTheServer) {
     setenv("ZL_HOST", "headless", 1);
     ASSERT_EQ(chdir(data.c_str()), 0);
     ASSERT_EQ(host_open(), HostKind::headless);
+    intro_reset();   // a run before this one in the same process leaves nothing behind
+    samples.clear();
+    show_running = false;
+    escape_now = false;
     // The sound device, as on a desktop (the headless host would pick the silent one).
     music_kit_preset.output = KitOutput::device;
     std::snprintf(music_kit_preset.device_name, sizeof music_kit_preset.device_name, "%s", route.device);
