@@ -117,7 +117,11 @@ bool alsa_output_open(const char* device, int32_t* rate, int32_t period_frames, 
     alsa_output_close();
     snd_lib_error_set_handler(quiet);
     const char* name = device && device[0] ? device : "default";
-    if (snd_pcm_open(&alsa.pcm, name, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
+    // A plugin's own threads (the pulse plugin's main loop) start here.
+    const AudioPriorityHeld held = audio_priority_hold();
+    const int opened = snd_pcm_open(&alsa.pcm, name, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+    audio_priority_release(held);
+    if (opened < 0) {
         alsa.pcm = nullptr;
         return false;
     }

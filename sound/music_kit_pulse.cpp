@@ -29,7 +29,6 @@ struct Pulse {
     bool timed_out = false;
     std::vector<std::string> sinks;   // name and description pairs from a listing
     bool listing_done = false;
-    bool prioritised = false;     // the loop's thread asked for its priority
     bool ready = false;           // the stream has played; a failure from here on is a loss
     bool closing = false;         // our own tear-down: not a failure
     std::atomic<bool> failed{false};
@@ -81,10 +80,6 @@ void on_sink(pa_context*, const pa_sink_info* info, int eol, void*) {
 }
 
 void on_write(pa_stream* stream, size_t bytes, void*) {
-    if (!pulse.prioritised) {
-        audio_thread_priority();
-        pulse.prioritised = true;
-    }
     while (bytes >= frame_bytes) {
         void* data = nullptr;
         size_t size = bytes;
@@ -213,8 +208,11 @@ bool pulse_output_open(const char* device, int32_t rate, int32_t latency_frames,
     pulse.written = 0;
     pulse.failed = false;
     pulse.ready = false;
-    pulse.prioritised = false;
-    if (pa_threaded_mainloop_start(pulse.loop) < 0) {
+    // The loop's thread fills the stream: it inherits the sound's priority.
+    const AudioPriorityHeld held = audio_priority_hold();
+    const int started = pa_threaded_mainloop_start(pulse.loop);
+    audio_priority_release(held);
+    if (started < 0) {
         pa_threaded_mainloop_free(pulse.loop);
         pulse.loop = nullptr;
         return false;

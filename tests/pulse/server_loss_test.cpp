@@ -1,5 +1,6 @@
 // The whole show on a PulseAudio server of the test's own that is killed
-// (SIGKILL) while the music plays and started again 2.5 s later: the show's
+// (SIGKILL, or ended by SIGTERM) while the music plays and started again
+// 2.5 s later: the show's
 // frames go on through the loss, the position they show stays that of the
 // music's own time (the scene reached later is the scene of that time), the
 // kit's stream is back on the server within 2 s of its return with the music
@@ -69,11 +70,13 @@ void follow_real_time(ServicePoint where) {
 }
 
 // The kit's two ways to the server: its own PulseAudio stream, and its ALSA
-// PCM through ALSA's pulse plugin.
+// PCM through ALSA's pulse plugin; the server killed outright on one, told to
+// end on the other.
 struct Route {
     const char* name;
     const char* driver;   // SDL_AUDIODRIVER, which picks the kit's sound system
     const char* device;   // device_name
+    int signal;
 };
 
 void PrintTo(const Route& route, std::ostream* out) { *out << route.name; }
@@ -126,7 +129,7 @@ TEST_P(PulseServerLoss, ShowGoesOnAndTheSoundComesBackWithTheServer) {
     host_origin = steady_seconds() - host_time_seconds();
     add_service_hook(follow_real_time);
 
-    // The server side, beside the show: kill 4 s into the show, start again
+    // The server side, beside the show: end it 4 s into the show, start again
     // 2.5 s later, wait for the kit's stream, record what the sink plays.
     double killed_at = 0, up_at = 0, back_at = 0;
     Recording heard;
@@ -136,7 +139,7 @@ TEST_P(PulseServerLoss, ShowGoesOnAndTheSoundComesBackWithTheServer) {
         while (!show_running) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         std::this_thread::sleep_for(std::chrono::seconds(4));
         killed_at = steady_seconds();
-        kill(server.pid, SIGKILL);
+        kill(server.pid, route.signal);
         waitpid(server.pid, nullptr, 0);
         server.pid = -1;
         recorder_stop();
@@ -242,7 +245,7 @@ TEST_P(PulseServerLoss, ShowGoesOnAndTheSoundComesBackWithTheServer) {
     EXPECT_GT(rms(heard.mono), 0.01) << "the sink plays silence after the return";
 }
 
-const Route routes[] = {{"PulseAudio", "pulseaudio", ""}, {"ALSA", "alsa", "pulse"}};
+const Route routes[] = {{"PulseAudioKilled", "pulseaudio", "", SIGKILL}, {"ALSATerminated", "alsa", "pulse", SIGTERM}};
 
 INSTANTIATE_TEST_SUITE_P(Outputs, PulseServerLoss, ::testing::ValuesIn(routes),
                          [](const ::testing::TestParamInfo<Route>& info) { return std::string(info.param.name); });
