@@ -177,6 +177,7 @@ TEST_P(PulseServerLoss, ShowGoesOnAndTheSoundComesBackWithTheServer) {
     std::printf("server killed at +%.2f s, up again %.2f s later, the kit's stream back %.2f s after that\n",
                 killed_at - samples.front().at, up_at - killed_at, back_at - up_at);
 
+    std::printf("standard error:\n%s", err.c_str());
     // One line each on standard error.
     auto count = [&](const std::string& text) {
         size_t n = 0;
