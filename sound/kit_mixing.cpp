@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "sound/kit_state.h"
+#include "sound/output_keeper.h"
 
 void kit_mix(float* out, int64_t frames) {
     while (frames > 0) {
@@ -33,6 +34,7 @@ void mix_into_backlog(int64_t frames) {
 int64_t kit_timed_frame() { return timed_stream_frame(kit_moment() - kit.play_started, kit.rate); }
 
 void kit_catch_up() {
+    if (kit.output == KitOutput::device) keeper_catch_up();   // a lost device's stream
     if (!kit.playing || kit.output == KitOutput::device) return;
     // Through the frame being heard: the position is that of the mixed end.
     int64_t target = kit_timed_frame() + 1;
@@ -43,6 +45,7 @@ void kit_catch_up() {
 
 void kit_fill(float* stereo, int64_t frames) {
     std::lock_guard<std::mutex> guard(kit.lock);
+    if (keeper_fill(stereo, frames)) return;
     if (kit.playing && kit.module) kit_mix(stereo, frames);
     else std::fill(stereo, stereo + frames * 2, 0.0f);
     kit.delivered += frames;

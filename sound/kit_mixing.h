@@ -7,7 +7,8 @@
 // Mixes frames into out (into scratch when out is null), stamping chunks.
 // Lock held, a module loaded.
 void kit_mix(float* out, int64_t frames);
-// Brings a silent or offline stream up to host time. Lock held.
+// Brings a silent or offline stream up to host time (and a lost device's,
+// output_keeper.h). Lock held.
 void kit_catch_up();
 // The stream frame host time has reached since play (silent, offline).
 int64_t kit_timed_frame();

@@ -113,6 +113,12 @@ OutputClock sdl_clock() {
     return buffer_estimate_clock(kit.delivered, kit.device_buffer, since, kit.rate);
 }
 
+bool sdl_failed(std::string* why) {
+    if (kit.device == 0 || SDL_GetAudioDeviceStatus(kit.device) != SDL_AUDIO_STOPPED) return false;
+    *why = "the device was removed";
+    return true;
+}
+
 void sdl_run(bool playing) { SDL_PauseAudioDevice(kit.device, playing ? 0 : 1); }
 
 void sdl_describe(char* text, size_t size, int64_t latency, int64_t offset) {
@@ -129,13 +135,14 @@ void quiet_describe(char* text, size_t size, int64_t, int64_t) {
 }  // namespace
 
 const KitOutputEntry kit_outputs[] = {
-    {"pulse", KitOutput::device, pulse_allowed, pulse_open, pulse_output_close, pulse_clock, nullptr, nullptr,
-     pulse_describe},
-    {"alsa", KitOutput::device, alsa_allowed, alsa_open, alsa_output_close, alsa_clock, nullptr, nullptr,
-     alsa_describe},
-    {"sdl", KitOutput::device, sdl_allowed, sdl_open, sdl_close, nullptr, sdl_clock, sdl_run, sdl_describe},
-    {"silent", KitOutput::silent, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, quiet_describe},
-    {"offline", KitOutput::offline, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, quiet_describe},
+    {"pulse", KitOutput::device, pulse_allowed, pulse_open, pulse_output_close, pulse_clock, nullptr,
+     pulse_output_failed, nullptr, pulse_describe},
+    {"alsa", KitOutput::device, alsa_allowed, alsa_open, alsa_output_close, alsa_clock, nullptr, alsa_output_failed,
+     nullptr, alsa_describe},
+    {"sdl", KitOutput::device, sdl_allowed, sdl_open, sdl_close, nullptr, sdl_clock, sdl_failed, sdl_run,
+     sdl_describe},
+    {"silent", KitOutput::silent, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, quiet_describe},
+    {"offline", KitOutput::offline, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, quiet_describe},
 };
 const size_t kit_output_count = sizeof kit_outputs / sizeof kit_outputs[0];
 

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "sound/heard_position.h"
 #include "sound/music_kit.h"
@@ -22,6 +23,9 @@ struct KitOutputEntry {
     // or, for an estimate from the kit's own counts, under it.
     OutputClock (*clock)();
     OutputClock (*locked_clock)();
+    // Whether the open device failed (a server gone, a device removed), and
+    // why; from any thread, without the lock. Null: it cannot tell.
+    bool (*failed)(std::string* why);
     void (*run)(bool playing);               // the output's own pause, when it has one
     // The latency line: the latency in use (offset included) and the offset, frames.
     void (*describe)(char* text, size_t size, int64_t latency, int64_t offset);

@@ -4,6 +4,7 @@
 #pragma once
 #include <libopenmpt/libopenmpt.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
@@ -19,6 +20,12 @@ using KitClock = std::chrono::steady_clock;
 
 constexpr int kit_chunk_frames = 64;        // stamp granularity: about 1.5 ms at 44.1 kHz
 constexpr size_t kit_ring_size = 16384;     // stamps kept: several seconds of stream
+
+// A device output's link (output_keeper.cpp): live; lost (the device is
+// closed or being reopened, and only the keeper's thread touches it);
+// returning (reopened; the position stays on host time until the device's
+// own account of the frame heard agrees with it).
+enum class KitLink : uint8_t { live, lost, returning };
 
 struct Kit {
     std::mutex lock;
@@ -47,6 +54,20 @@ struct Kit {
     KitClock::time_point delivered_at;
     int64_t stream_base = 0;
     int64_t newest_heard = -1;          // the heard frame never steps back within a play
+    double newest_heard_at = 0.0;       // host time when a clock last raised it
+
+    // A lost device output (output_keeper.cpp): the stream goes on with host
+    // time from the frame heard last while the keeper reopens the device.
+    MusicKitSetup setup{};              // as the device was opened: reopened with it
+    std::atomic<KitLink> link{KitLink::live};
+    std::atomic<bool> back_pending{false};   // the reopened device is heard: say so
+    int64_t lost_frame = 0;             // stream frame heard when the output was lost...
+    double lost_since = 0.0;            // ...and the host time then
+    bool reopening = false;             // a device is being opened in place of the lost one
+    bool reopen_timed = false;          // its latency is known: the stream may start on it
+    int64_t reopen_lead = 0;            // that latency, frames
+    double returned_at = 0.0;           // host time when the reopened device was installed
+    int64_t first_device_frame = -1;    // stream frame of the reopened device's first fill
 
     // Silent and offline output: the stream follows host time from play on.
     double play_started = 0.0;

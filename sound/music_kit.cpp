@@ -7,7 +7,7 @@
 // user offset covers what no output can see. The timer is host time since the
 // kit was first set up. Here: the kit's calls; the outputs are a table
 // (kit_outputs.cpp), the mixing is kit_mixing.cpp, the heard position
-// heard_position.cpp.
+// heard_position.cpp, a lost device's recovery output_keeper.cpp.
 #include "sound/music_kit.h"
 
 #include <SDL2/SDL.h>
@@ -23,6 +23,7 @@
 #include "sound/kit_mixing.h"
 #include "sound/kit_outputs.h"
 #include "sound/kit_state.h"
+#include "sound/output_keeper.h"
 
 namespace {
 
@@ -34,8 +35,10 @@ void set_epoch() {
 }
 
 // The output's clock, read without the lock (the PulseAudio fill takes the
-// kit's lock under the output's own).
+// kit's lock under the output's own); none while the keeper has the device.
 OutputClock read_output_clock() {
+    keeper_watch();
+    if (keeper_has_device()) return OutputClock{};
     return kit.out && kit.out->clock ? kit.out->clock() : OutputClock{};
 }
 
@@ -50,8 +53,14 @@ OutputClock device_clock(const OutputClock& output_clock) {
 // Lock held.
 int64_t heard_frame(const OutputClock& output_clock) {
     if (kit.output != KitOutput::device) return kit_timed_frame();
+    const OutputClock clock = device_clock(output_clock);
     const int64_t ahead = std::llround((kit_moment() - kit_now()) * kit.rate);
-    return device_heard_frame(device_clock(output_clock), kit.stream_base, ahead, &kit.newest_heard);
+    int64_t heard = 0;
+    if (keeper_heard_frame(clock, ahead, &heard)) return heard;
+    const int64_t before = kit.newest_heard;
+    heard = device_heard_frame(clock, kit.stream_base, ahead, &kit.newest_heard);
+    if (kit.newest_heard != before) kit.newest_heard_at = kit_now();
+    return heard;
 }
 
 void close_output() {
@@ -97,6 +106,7 @@ bool music_kit_init(const MusicKitSetup* given) {
     }
     if (!out) out = kit_output_of(wanted);
 
+    if (out->kind == KitOutput::device) keeper_begin(setup);
     std::unique_lock<std::mutex> guard(kit.lock);
     kit.output = wanted;
     kit.out = out;
@@ -121,7 +131,9 @@ bool music_kit_init(const MusicKitSetup* given) {
 void music_kit_shutdown() {
     music_kit_stop();
     music_kit_release();
-    // Closing waits for a running fill, which takes the lock.
+    // Closing waits for a running fill, which takes the lock. A lost output
+    // is closed already.
+    if (keeper_end()) kit.out = nullptr;
     close_output();
     std::lock_guard<std::mutex> guard(kit.lock);
     kit.device_name.clear();
@@ -201,9 +213,10 @@ void music_kit_play() {
     kit.stream_base = kit.delivered;
     kit.newest_heard = -1;
     kit.play_started = kit_now();
+    keeper_play();
     kit.play_start_out = static_cast<int64_t>(std::floor((kit.play_started - kit.init_time) * kit.rate));
     kit.stop_out = -1;
-    if (void (*run)(bool) = kit.out ? kit.out->run : nullptr) {
+    if (void (*run)(bool) = kit.out && !keeper_has_device() ? kit.out->run : nullptr) {
         guard.unlock();
         run(true);
     }
@@ -222,7 +235,7 @@ void music_kit_stop() {
     }
     kit.playing = false;
     kit.stop_out = static_cast<int64_t>(std::floor((kit_now() - kit.init_time) * kit.rate));
-    if (void (*run)(bool) = kit.out ? kit.out->run : nullptr) {
+    if (void (*run)(bool) = kit.out && !keeper_has_device() ? kit.out->run : nullptr) {
         guard.unlock();
         run(false);
     }
@@ -262,7 +275,7 @@ void music_kit_jump(uint32_t order) {
 KitOutput music_kit_output() { return kit.output; }
 int32_t music_kit_rate() { return kit.rate; }
 const char* music_kit_device() {
-    return kit.out && kit.out->kind == KitOutput::device ? kit.device_name.c_str() : "";
+    return kit.out && kit.out->kind == KitOutput::device && !keeper_has_device() ? kit.device_name.c_str() : "";
 }
 
 int64_t music_kit_latency_frames() {

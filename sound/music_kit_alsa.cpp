@@ -12,8 +12,11 @@
 #include <chrono>
 #include <cstdarg>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include "sound/audio_priority.h"
 
 namespace {
 
@@ -23,6 +26,8 @@ struct Alsa {
     snd_pcm_t* pcm = nullptr;
     std::thread writer;
     std::atomic<bool> running{false};
+    std::atomic<bool> failed{false};   // the PCM went away under the writer
+    int error = 0;                     // why (set before failed)
     AlsaFill fill = nullptr;
     int32_t rate = 44100;
     snd_pcm_uframes_t period = 1024;
@@ -68,6 +73,7 @@ bool configure(snd_pcm_t* pcm, int32_t* rate, int32_t period_frames) {
 }
 
 void write_loop() {
+    audio_thread_priority();
     std::vector<float> buffer(alsa.period * 2);
     while (alsa.running.load()) {
         const int64_t frames = static_cast<int64_t>(alsa.period);
@@ -82,7 +88,11 @@ void write_loop() {
             }
             if (n < 0) {
                 if (snd_pcm_recover(alsa.pcm, static_cast<int>(n), 1) < 0) {
-                    alsa.running = false;   // the device is gone: the kit keeps its last stamp
+                    // The device is gone: the kit keeps its last stamp and
+                    // learns of the loss from alsa_output_failed.
+                    alsa.error = static_cast<int>(n);
+                    alsa.failed = true;
+                    alsa.running = false;
                     break;
                 }
                 continue;
@@ -107,7 +117,11 @@ bool alsa_output_open(const char* device, int32_t* rate, int32_t period_frames, 
     alsa_output_close();
     snd_lib_error_set_handler(quiet);
     const char* name = device && device[0] ? device : "default";
-    if (snd_pcm_open(&alsa.pcm, name, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
+    // A plugin's own threads (the pulse plugin's main loop) start here.
+    const AudioPriorityHeld held = audio_priority_hold();
+    const int opened = snd_pcm_open(&alsa.pcm, name, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+    audio_priority_release(held);
+    if (opened < 0) {
         alsa.pcm = nullptr;
         return false;
     }
@@ -121,6 +135,8 @@ bool alsa_output_open(const char* device, int32_t* rate, int32_t period_frames, 
     alsa.known = false;
     alsa.written = 0;
     alsa.delay = 0;
+    alsa.error = 0;
+    alsa.failed = false;
     alsa.running = true;
     alsa.writer = std::thread(write_loop);
     return true;
@@ -142,4 +158,10 @@ AlsaTiming alsa_output_timing() {
     const double since = std::chrono::duration<double>(Clock::now() - alsa.stamped).count();
     timing.latency = std::max<int64_t>(0, alsa.delay - static_cast<int64_t>(since * alsa.rate));
     return timing;
+}
+
+bool alsa_output_failed(std::string* reason) {
+    if (!alsa.failed.load()) return false;
+    if (reason) *reason = snd_strerror(alsa.error);
+    return true;
 }

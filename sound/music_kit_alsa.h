@@ -3,6 +3,7 @@
 // an estimate from the buffer size.
 #pragma once
 #include <cstdint>
+#include <string>
 
 // Fills frames of interleaved stereo floats; called on the output's thread.
 using AlsaFill = void (*)(float* stereo, int64_t frames);
@@ -23,3 +24,6 @@ void alsa_output_close();
 // Written frames and latency at one instant: the delay read after the last
 // write, less the time played since.
 AlsaTiming alsa_output_timing();
+// True once the PCM failed beyond recovery (the device went away); ALSA's
+// reason in *reason. The writer has stopped; alsa_output_close still applies.
+bool alsa_output_failed(std::string* reason);

@@ -6,7 +6,11 @@
 
 #include <pulse/pulseaudio.h>
 
+#include "sound/audio_priority.h"
+
+#include <atomic>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,6 +29,11 @@ struct Pulse {
     bool timed_out = false;
     std::vector<std::string> sinks;   // name and description pairs from a listing
     bool listing_done = false;
+    bool ready = false;           // the stream has played; a failure from here on is a loss
+    bool closing = false;         // our own tear-down: not a failure
+    std::atomic<bool> failed{false};
+    std::mutex reason_lock;
+    std::string reason;
 };
 
 Pulse pulse;
@@ -33,8 +42,26 @@ constexpr size_t frame_bytes = 2 * sizeof(float);
 
 void signal_loop() { pa_threaded_mainloop_signal(pulse.loop, 0); }
 
-void on_context_state(pa_context*, void*) { signal_loop(); }
-void on_stream_state(pa_stream*, void*) { signal_loop(); }
+// A context or stream that goes bad after the stream was ready: the server
+// died, or it dropped the stream (its sink went away).
+void note_failure(const char* reason) {
+    if (!pulse.ready || pulse.closing || pulse.failed.load()) return;
+    {
+        std::lock_guard<std::mutex> guard(pulse.reason_lock);
+        pulse.reason = reason;
+    }
+    pulse.failed = true;
+}
+
+void on_context_state(pa_context* context, void*) {
+    if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) note_failure(pa_strerror(pa_context_errno(context)));
+    signal_loop();
+}
+void on_stream_state(pa_stream* stream, void*) {
+    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
+        note_failure(pulse.context ? pa_strerror(pa_context_errno(pulse.context)) : "stream ended");
+    signal_loop();
+}
 void on_latency_update(pa_stream*, void*) { signal_loop(); }
 
 void on_timeout(pa_mainloop_api*, pa_time_event*, const struct timeval*, void*) {
@@ -149,10 +176,12 @@ bool connect_stream(const char* device, int32_t rate, int32_t latency_frames) {
         return false;
     // The first report, so that the set-up can show a latency.
     wait_for(timing_known, first_timing_usec);
+    pulse.ready = true;
     return true;
 }
 
 void tear_down() {
+    pulse.closing = true;
     if (pulse.stream) {
         pa_stream_set_write_callback(pulse.stream, nullptr, nullptr);
         pa_stream_disconnect(pulse.stream);
@@ -164,6 +193,8 @@ void tear_down() {
         pa_context_unref(pulse.context);
         pulse.context = nullptr;
     }
+    pulse.closing = false;
+    pulse.ready = false;
 }
 
 }  // namespace
@@ -175,7 +206,13 @@ bool pulse_output_open(const char* device, int32_t rate, int32_t latency_frames,
     pulse.fill = fill;
     pulse.rate = rate;
     pulse.written = 0;
-    if (pa_threaded_mainloop_start(pulse.loop) < 0) {
+    pulse.failed = false;
+    pulse.ready = false;
+    // The loop's thread fills the stream: it inherits the sound's priority.
+    const AudioPriorityHeld held = audio_priority_hold();
+    const int started = pa_threaded_mainloop_start(pulse.loop);
+    audio_priority_release(held);
+    if (started < 0) {
         pa_threaded_mainloop_free(pulse.loop);
         pulse.loop = nullptr;
         return false;
@@ -199,6 +236,15 @@ void pulse_output_close() {
 }
 
 bool pulse_output_open_now() { return pulse.loop != nullptr && pulse.stream != nullptr; }
+
+bool pulse_output_failed(std::string* reason) {
+    if (!pulse.failed.load()) return false;
+    if (reason) {
+        std::lock_guard<std::mutex> guard(pulse.reason_lock);
+        *reason = pulse.reason;
+    }
+    return true;
+}
 
 PulseTiming pulse_output_timing() {
     PulseTiming timing{false, 0, 0};

@@ -3,6 +3,7 @@
 // that the output latency is read from the server instead of guessed.
 #pragma once
 #include <cstdint>
+#include <string>
 
 // Fills frames of interleaved stereo floats; called on the output's thread.
 using PulseFill = void (*)(float* stereo, int64_t frames);
@@ -22,6 +23,10 @@ bool pulse_output_open(const char* device, int32_t rate, int32_t latency_frames,
 // anything fill takes.
 void pulse_output_close();
 bool pulse_output_open_now();
+// True once the open stream has failed (the server went away or dropped the
+// stream); the server's reason in *reason. Read from any thread; the output
+// stays open (and silent) until closed.
+bool pulse_output_failed(std::string* reason);
 // Written frames and latency, read together at one instant (timing interpolated
 // between the server's reports).
 PulseTiming pulse_output_timing();

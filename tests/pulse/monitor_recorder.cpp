@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "priority.h"
+
 namespace {
 
 struct Recorder {
@@ -70,7 +72,11 @@ void tear_down() {
 bool recorder_start(const char* source, int fragment_ms, std::string* error) {
     recorder = Recorder{};
     recorder.loop = pa_threaded_mainloop_new();
+    // The loop's thread stamps each fragment as it arrives: it inherits the
+    // measuring priority, the caller goes back to ordinary scheduling.
+    const bool raised = measuring_priority_on();
     pa_threaded_mainloop_start(recorder.loop);
+    if (raised) measuring_priority_off();
     pa_threaded_mainloop_lock(recorder.loop);
     recorder.context = pa_context_new(pa_threaded_mainloop_get_api(recorder.loop), "zl-monitor-recorder");
     pa_context_set_state_callback(recorder.context, on_state, nullptr);

@@ -75,7 +75,12 @@ bool pulse_server_start(const std::string& program, PulseServer* server) {
             << "load-module module-native-protocol-unix auth-anonymous=1 socket=" << socket_path << "\n"
             << "set-default-sink " << pulse_test_sink << "\n";
     }
+    return pulse_server_restart(program, server);
+}
 
+bool pulse_server_restart(const std::string& program, PulseServer* server) {
+    const std::string socket_path = server->folder + "/native";
+    const std::string config = server->folder + "/server.pa";
     // Its environment: this process's, with every per-user folder moved into ours.
     std::vector<std::string> env_text;
     const char* moved[] = {"HOME=", "XDG_RUNTIME_DIR=", "XDG_CONFIG_HOME=", "PULSE_RUNTIME_PATH=",
@@ -96,15 +101,19 @@ bool pulse_server_start(const std::string& program, PulseServer* server) {
     env.push_back(nullptr);
 
     // -n: no default script; --system=false as root too (a per-user server
-    // that only this test talks to); no real-time scheduling asked for.
+    // that only this test talks to); real-time scheduling where the system
+    // grants it, as a desktop's server has, so that a busy machine delays
+    // the sink's clock no more than it would for a user.
     std::vector<std::string> args_text = {program, "-n", "-F", config, "--daemonize=no", "--system=false",
                                           "--exit-idle-time=-1", "--use-pid-file=no", "--disallow-module-loading",
-                                          "--realtime=no", "--high-priority=no", "--disable-shm=yes",
+                                          "--realtime=yes", "--high-priority=yes", "--disable-shm=yes",
                                           "--log-target=stderr", "--log-level=warning"};
     std::vector<char*> args;
     for (std::string& s : args_text) args.push_back(s.data());
     args.push_back(nullptr);
 
+    // A killed server leaves its socket behind; the new one takes its place.
+    unlink(socket_path.c_str());
     const std::string log_path = server->folder + "/server.log";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

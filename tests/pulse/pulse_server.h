@@ -17,6 +17,9 @@ std::string find_pulseaudio();
 // Starts a server and waits until its socket answers. False (with the reason
 // in server->log) when it does not come up.
 bool pulse_server_start(const std::string& program, PulseServer* server);
+// Starts the server of a folder again, at the same address (after it was
+// killed); waits as pulse_server_start does.
+bool pulse_server_restart(const std::string& program, PulseServer* server);
 // Ends the server and removes its folder.
 void pulse_server_stop(PulseServer* server);
 

@@ -99,6 +99,62 @@ try {
   const after = await heard();
   check('the polled order advances', before >= 0 && (after >> 16) > (before >> 16), `from ${before >> 16}:${before & 0xffff} to ${after >> 16}:${after & 0xffff}`);
 
+  // The browser takes the sound away: it suspends the audio context and
+  // refuses to resume it for 1.5 s, then later closes it. Meanwhile the
+  // position goes on at the music's own pace, on the page's clock; within 2 s
+  // of the browser's giving way the context runs again and the position is
+  // heard from it, never stepping back; one console line each time says the
+  // sound is lost and one that it is back. (From order 4 on the module keeps
+  // one speed, so that rows count time.)
+  await page.waitForFunction(() => (zorbalux.music.heard() >> 16) >= 4, { timeout: 30000 }).catch(() => {});
+  const takeAway = (how) => page.evaluate(async (how) => {
+    const music = zorbalux.music;
+    const pause = () => new Promise((r) => setTimeout(r, 10));
+    const sample = async (ms, into) => {
+      for (const end = performance.now() + ms; performance.now() < end; await pause()) into.push(music.heard());
+    };
+    const before = [];
+    await sample(1500, before);
+    const resume = AudioContext.prototype.resume;
+    if (how === 'suspend') AudioContext.prototype.resume = function refused() { return Promise.resolve(); };
+    const takenAt = performance.now();
+    if (how === 'suspend') await music.context.suspend(); else await music.context.close();
+    const during = [];
+    await sample(how === 'suspend' ? 1500 : 0, during);
+    const lostMeanwhile = music.lost();
+    AudioContext.prototype.resume = resume;
+    const freedAt = performance.now();
+    const after = [];
+    let backIn = null;
+    for (const end = freedAt + 3000; performance.now() < end; await pause()) {
+      after.push(music.heard());
+      if (backIn === null && !music.lost() && music.context.state === 'running') backIn = performance.now() - freedAt;
+    }
+    return { before, during, after, lostMeanwhile, backIn, seconds: (performance.now() - takenAt) / 1000 };
+  }, how);
+  const changes = (positions) => positions.filter((p, i) => i > 0 && p !== positions[i - 1]).length;
+  const show = (p) => `${p >> 16}:${p & 0xffff}`;
+  for (const [how, done] of [['suspend', 'suspended'], ['close', 'closed']]) {
+    const linesBefore = (await page.evaluate(() => zorbalux.consoleText())).split('\n').length;
+    const r = await takeAway(how);
+    const rowSeconds = 1.5 / Math.max(1, changes(r.before));
+    const all = [...r.before, ...r.during, ...r.after];
+    const steppedBack = all.findIndex((p, i) => i > 0 && p < all[i - 1]);
+    const rows = changes([r.before.at(-1), ...r.during, ...r.after]);
+    const expected = r.seconds / rowSeconds;
+    check(`${done} audio: the position went on in step (rows counted against the pace before)`,
+      steppedBack < 0 && Math.abs(rows - expected) <= 3 && (how !== 'suspend' || changes(r.during) >= 1.5 / rowSeconds - 2),
+      `${rows} rows in ${r.seconds.toFixed(2)} s, ${expected.toFixed(1)} expected; while suspended ${changes(r.during)}` +
+      (steppedBack < 0 ? '' : `; stepped back from ${show(all[steppedBack - 1])} to ${show(all[steppedBack])}`));
+    if (how === 'suspend') check('suspended audio: the silent timing took over meanwhile', r.lostMeanwhile);
+    check(`${done} audio: heard from a running context again within 2 s`, r.backIn !== null && r.backIn <= 2000,
+      `${r.backIn === null ? 'not back' : `${Math.round(r.backIn)} ms`}`);
+    const added = (await page.evaluate(() => zorbalux.consoleText())).split('\n').slice(linesBefore - 1).join('\n');
+    check(`${done} audio: one line for the loss and one for the return`,
+      (added.match(/Sound device lost \(the browser [a-z]+ the audio\); playing on the silent device while it is reopened\./g) ?? []).length === 1 &&
+      (added.match(/Sound device reopened; the music plays on it again\./g) ?? []).length === 1, JSON.stringify(added));
+  }
+
   // Names for the controls and the picture.
   const tree = await page.accessibility.snapshot({ interestingOnly: false });
   const named = [];

@@ -3,46 +3,82 @@
 // context is outputting now (its output timestamp, moved on with the clock
 // since). Silent output (the deterministic mode): libopenmpt on this thread,
 // mixed as far as the program asks.
+//
+// When the browser suspends or closes the audio context during the show, the
+// position goes on at once on a silent copy of the replay on this thread,
+// from where the sound stopped, stepped by the page's clock; every second the
+// context is resumed (or a new one made), and once it runs the worklet is
+// moved to where the silent copy is and the position is heard from it again.
+// One console line says the sound is lost, one that it is back.
 export function createMusic(page) {
   let context = null;
   let node = null;
   let rate = 44100;
   let heardOutput = false;
-  let stamps = [];          // {frame, position} in context frames, oldest first
+  let stamps = [];          // {frame, position, seconds} in context frames, oldest first
   let requests = 0;
   const waiting = new Map();
-  // Main-thread replay for the silent output.
+  let moduleBytes = null;   // the module, kept for a new context
+  let playing = false;
+  // Main-thread replay: the silent output, and the heard output's silent
+  // copy while the context does not run.
   let lib = null;
   let module = 0;
   let left = 0;
   let right = 0;
+  // Where the heard output was last heard: module seconds, and when.
+  let heardSeconds = 0;
+  let heardAt = 0;
+  let lost = null;          // {since, mixed, newest}: the silent copy keeps time
+  let retry = 0;            // the timer that tries to bring the context back
+  let resyncing = 0;        // when the worklet was last moved to the silent copy's time
+  let generation = 0;       // stamps of older generations were mixed before the last move
+  let nodeLoaded = false;   // the current worklet holds the module
+  let floor = null;         // {position, until}: not reported below what the silent copy last said
+
+  const blockFrames = 128;  // the worklet's render quantum
+  const chunkFrames = 64;   // main-thread mixing granularity, as natively
+
+  function note(text) { page.noteLine?.(text); }
+
+  function onStamp(m) {
+    if (m.generation !== generation) return;
+    stamps.push({ frame: m.frame, position: m.order * 65536 + m.row, seconds: m.seconds });
+    if (stamps.length > 4096) stamps.splice(0, stamps.length - 2048);
+  }
 
   async function openWorklet() {
+    nodeLoaded = false;
     context = new AudioContext({ sampleRate: rate, latencyHint: 'interactive' });
     await context.audioWorklet.addModule('music_worklet.js');
     node = new AudioWorkletNode(context, 'zorbalux-replay', { numberOfInputs: 0, outputChannelCount: [2] });
     node.connect(context.destination);
     node.port.onmessage = (e) => {
       const m = e.data;
-      if (m.cmd === 'stamp') {
-        stamps.push({ frame: m.frame, position: m.order * 65536 + m.row });
-        if (stamps.length > 4096) stamps.splice(0, stamps.length - 2048);
-      } else if (m.cmd === 'loaded') {
+      if (m.cmd === 'stamp') onStamp(m);
+      else if (m.cmd === 'loaded') {
         waiting.get(m.id)?.(m.ok);
         waiting.delete(m.id);
       }
     };
-    page.music = { context, heard: () => api.heard() };
+    node.onprocessorerror = () => soundLost('the audio renderer failed');
+    page.music = { get context() { return context; }, heard: (ahead) => api.heard(ahead), lost: () => lost !== null };
+    const opened = context;
+    context.onstatechange = () => {
+      if (opened !== context) return;
+      if (context.state === 'running') resync();
+      else soundLost(context.state === 'closed' ? 'the browser closed the audio' : 'the browser suspended the audio');
+    };
     return context.sampleRate;
   }
 
-  async function openSilent() {
+  async function loadLib() {
+    if (lib) return;
     const { default: factory } = await import('./libopenmpt.worklet.js');
     lib = await factory();
-    return rate;
   }
 
-  function releaseSilent() {
+  function releaseLocal() {
     if (!lib) return;
     if (module) lib._openmpt_module_destroy(module);
     if (left) lib._free(left);
@@ -62,77 +98,193 @@ export function createMusic(page) {
     return s;
   }
 
+  // The module on this thread; false when it is not an XM module libopenmpt plays.
+  function loadLocal(bytes) {
+    releaseLocal();
+    const data = lib._malloc(bytes.length);
+    lib.HEAPU8.set(bytes, data);
+    module = lib._openmpt_module_create_from_memory2(data, bytes.length, 0, 0, 0, 0, 0, 0, 0);
+    lib._free(data);
+    if (!module) return false;
+    if (metadata('type') !== 'xm' || lib._openmpt_module_get_num_orders(module) <= 0) {
+      releaseLocal();
+      return false;
+    }
+    lib._openmpt_module_set_repeat_count(module, -1);
+    left = lib._malloc(4 * chunkFrames);
+    right = lib._malloc(4 * chunkFrames);
+    return true;
+  }
+
+  function mixLocal(frames) {
+    for (let done = 0; done < frames; done += chunkFrames)
+      lib._openmpt_module_read_float_stereo(module, rate, Math.min(chunkFrames, frames - done), left, right);
+    return lib._openmpt_module_get_current_order(module) * 65536 + lib._openmpt_module_get_current_row(module);
+  }
+
+  async function loadWorklet(bytes) {
+    const id = ++requests;
+    const result = new Promise((resolve) => waiting.set(id, resolve));
+    const copy = bytes.slice();
+    const target = node;
+    target.port.postMessage({ cmd: 'load', id, bytes: copy.buffer }, [copy.buffer]);
+    const ok = await result;
+    if (target === node) nodeLoaded = ok;
+    return ok;
+  }
+
+  // The stamp of the frame the context outputs ahead seconds from now (null
+  // before the first).
+  function stampNow(ahead = 0) {
+    if (!context || stamps.length === 0) return null;
+    const t = context.getOutputTimestamp();
+    let seconds = (t.contextTime ?? context.currentTime) + Math.max(0, ahead);
+    if (t.performanceTime) seconds += Math.max(0, performance.now() - t.performanceTime) / 1000;
+    const frame = seconds * context.sampleRate;
+    if (stamps[0].frame > frame) return null;
+    // The newest stamp at or before the frame being output.
+    let lo = 0;
+    let hi = stamps.length;
+    while (hi - lo > 1) {
+      const mid = (lo + hi) >> 1;
+      if (stamps[mid].frame <= frame) lo = mid; else hi = mid;
+    }
+    return { stamp: stamps[lo], frame };
+  }
+
+  // The sound stopped: the silent copy takes over from the module time last heard.
+  function soundLost(reason) {
+    if (!heardOutput || !playing || lost || !module) return;
+    const at = heardSeconds + (heardAt ? (performance.now() - heardAt) / 1000 : 0);
+    lib._openmpt_module_set_position_seconds(module, at);
+    lost = { since: performance.now(), mixed: 0, newest: mixLocal(0) };
+    note(`Sound device lost (${reason}); playing on the silent device while it is reopened.`);
+    clearInterval(retry);
+    retry = setInterval(reopen, 1000);
+    reopen();
+  }
+
+  // Brings the silent copy up to the page's clock ahead seconds from now;
+  // returns its position.
+  function silentPosition(ahead = 0) {
+    const target = Math.floor(((performance.now() - lost.since) / 1000 + Math.max(0, ahead)) * rate);
+    if (target > lost.mixed) {
+      lost.newest = mixLocal(target - lost.mixed);
+      lost.mixed = target;
+    }
+    return lost.newest;
+  }
+
+  async function reopen() {
+    if (!lost) return;
+    if (resyncing && performance.now() - resyncing < 1500) return;
+    resyncing = 0;   // a move that was never heard: try again
+    try {
+      if (!context || context.state === 'closed') {
+        context = null;
+        node = null;
+        await openWorklet();
+        if (!(await loadWorklet(moduleBytes))) return;
+      }
+      if (context.state !== 'running') await context.resume();
+      if (context.state === 'running') resync();
+    } catch (e) {
+      console.warn('zorbalux: the audio context did not come back yet:', e);
+    }
+  }
+
+  // The context runs again: the worklet jumps to where the silent copy will
+  // be when its next block is heard, and takes over once that block is.
+  function resync() {
+    if (!lost || resyncing || !nodeLoaded || context.state !== 'running') return;
+    silentPosition();
+    const lead = (context.baseLatency ?? 0) + (context.outputLatency ?? 0);
+    const seconds = lib._openmpt_module_get_position_seconds(module) + lead;
+    stamps = [];
+    ++generation;
+    node.port.postMessage({ cmd: 'seek', seconds, generation });
+    node.port.postMessage({ cmd: 'play' });
+    resyncing = performance.now();
+  }
+
+  function back() {
+    floor = { position: lost.newest, until: performance.now() + 1000 };
+    lost = null;
+    resyncing = 0;
+    clearInterval(retry);
+    retry = 0;
+    note('Sound device reopened; the music plays on it again.');
+  }
+
   const api = {
     async open(heard, wantedRate) {
       rate = wantedRate;
       heardOutput = heard;
       try {
-        return heard ? await openWorklet() : await openSilent();
+        await loadLib();
+        return heard ? await openWorklet() : rate;
       } catch (e) {
         console.warn('zorbalux: no audio output:', e);
         return 0;
       }
     },
     async load(bytes) {
-      if (heardOutput) {
-        const id = ++requests;
-        const result = new Promise((resolve) => waiting.set(id, resolve));
-        node.port.postMessage({ cmd: 'load', id, bytes: bytes.buffer }, [bytes.buffer]);
-        return (await result) ? 1 : 0;
-      }
-      releaseSilent();
-      const data = lib._malloc(bytes.length);
-      lib.HEAPU8.set(bytes, data);
-      module = lib._openmpt_module_create_from_memory2(data, bytes.length, 0, 0, 0, 0, 0, 0, 0);
-      lib._free(data);
-      if (!module) return 0;
-      if (metadata('type') !== 'xm' || lib._openmpt_module_get_num_orders(module) <= 0) {
-        releaseSilent();
-        return 0;
-      }
-      lib._openmpt_module_set_repeat_count(module, -1);
-      left = lib._malloc(4 * 64);
-      right = lib._malloc(4 * 64);
-      return 1;
+      if (!loadLocal(bytes)) return 0;
+      if (!heardOutput) return 1;
+      moduleBytes = bytes.slice();
+      return (await loadWorklet(bytes)) ? 1 : 0;
     },
     release() {
       if (heardOutput) node?.port.postMessage({ cmd: 'release' });
-      else releaseSilent();
+      releaseLocal();
+      moduleBytes = null;
     },
     // The browser lets sound start only after a click or key press.
     async play() {
       stamps = [];
+      floor = null;
+      playing = true;
+      heardSeconds = 0;
+      heardAt = 0;
       await page.startGesture();
       await context.resume();
       node.port.postMessage({ cmd: 'play' });
     },
-    stop() { node?.port.postMessage({ cmd: 'stop' }); },
+    stop() {
+      playing = false;
+      lost = null;
+      resyncing = 0;
+      clearInterval(retry);
+      node?.port.postMessage({ cmd: 'stop' });
+    },
     restart() { stamps = []; },
     jump(order) {
-      if (heardOutput) node.port.postMessage({ cmd: 'jump', order });
-      else if (module) lib._openmpt_module_set_position_order_row(module, order, 0);
+      if (heardOutput) node?.port.postMessage({ cmd: 'jump', order });
+      if (module) lib._openmpt_module_set_position_order_row(module, order, 0);
+      if (lost) { lost.since = performance.now(); lost.mixed = 0; lost.newest = mixLocal(0); }
     },
     // The position heard ahead seconds from now.
     heard(ahead = 0) {
-      if (!context || stamps.length === 0) return -1;
-      const t = context.getOutputTimestamp();
-      let seconds = (t.contextTime ?? context.currentTime) + Math.max(0, ahead);
-      if (t.performanceTime) seconds += Math.max(0, performance.now() - t.performanceTime) / 1000;
-      const frame = seconds * context.sampleRate;
-      // The newest stamp at or before the frame being output.
-      let lo = 0;
-      let hi = stamps.length;
-      if (stamps[0].frame > frame) return -1;
-      while (hi - lo > 1) {
-        const mid = (lo + hi) >> 1;
-        if (stamps[mid].frame <= frame) lo = mid; else hi = mid;
+      if (lost) {
+        const silent = silentPosition(ahead);
+        const now = resyncing ? stampNow(ahead) : null;
+        if (!now) return silent;
+        back();
       }
-      return stamps[lo].position;
+      const now = stampNow(ahead);
+      if (!now) return -1;
+      const { stamp, frame } = now;
+      if (stamp.seconds !== undefined) {
+        // The module time heard now: the frame was looked up for ahead seconds on.
+        heardSeconds = stamp.seconds - (stamp.frame + blockFrames - frame) / context.sampleRate - Math.max(0, ahead);
+        heardAt = performance.now();
+      }
+      // Just back: a block heard a little later than foreseen holds the
+      // position where the silent copy left it instead of stepping back.
+      if (floor && (stamp.position >= floor.position || performance.now() > floor.until)) floor = null;
+      return floor ? floor.position : stamp.position;
     },
-    mix(frames) {
-      lib._openmpt_module_read_float_stereo(module, rate, frames, left, right);
-      return lib._openmpt_module_get_current_order(module) * 65536 + lib._openmpt_module_get_current_row(module);
-    },
+    mix(frames) { return mixLocal(frames); },
   };
   return api;
 }

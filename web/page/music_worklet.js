@@ -1,7 +1,9 @@
 // The replay in the audio rendering thread: libopenmpt (from the chiptune3
 // package) mixes the module block by block. Every block is stamped with the
 // context frame it starts at and the order and row the replay is at when it
-// ends, so that the page can tell which position is being heard.
+// ends (and the module time there), so that the page can tell which position
+// is being heard. A seek moves the replay to a module time and starts a new
+// generation of stamps, so that the page can tell the blocks after it.
 import libopenmptPromise from './libopenmpt.worklet.js';
 
 let openmpt = null;
@@ -14,6 +16,7 @@ class ZorbaluxReplay extends AudioWorkletProcessor {
     this.left = 0;
     this.right = 0;
     this.playing = false;
+    this.generation = 0;
     this.port.onmessage = (e) => this.message(e.data);
   }
 
@@ -44,6 +47,10 @@ class ZorbaluxReplay extends AudioWorkletProcessor {
       case 'release': this.release(); break;
       case 'play': this.playing = true; break;
       case 'stop': this.playing = false; break;
+      case 'seek':
+        if (this.module) openmpt._openmpt_module_set_position_seconds(this.module, m.seconds);
+        this.generation = m.generation;
+        break;
       case 'jump':
         if (this.module) openmpt._openmpt_module_set_position_order_row(this.module, m.order, 0);
         break;
@@ -71,6 +78,8 @@ class ZorbaluxReplay extends AudioWorkletProcessor {
       frame: currentFrame,
       order: openmpt._openmpt_module_get_current_order(this.module),
       row: openmpt._openmpt_module_get_current_row(this.module),
+      seconds: openmpt._openmpt_module_get_position_seconds(this.module),
+      generation: this.generation,
     });
     return true;
   }

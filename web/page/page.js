@@ -31,6 +31,11 @@ function writeByte(byte) {
   flushConsole();
 }
 page.consoleText = () => consoleBox.textContent;
+// A line of the page's own among the program's (the music's lost and back lines).
+page.noteLine = (text) => {
+  for (const c of text) writeByte(c.charCodeAt(0));
+  writeByte(10);
+};
 
 // Pictures: the scan-out goes to a canvas of its own size, is enlarged by
 // whole factors without smoothing and then fitted to the 4:3 screen with
