@@ -3,6 +3,23 @@
 // context is outputting now (its output timestamp, moved on with the clock
 // since). Silent output (the deterministic mode): libopenmpt on this thread,
 // mixed as far as the program asks.
+// Where a pattern order begins in the module (seconds from its start), as the
+// replay engine times it; the page's capture mode starts there.
+export async function orderStartSeconds(bytes, order) {
+  const { default: factory } = await import('./libopenmpt.worklet.js');
+  const lib = await factory();
+  const data = lib._malloc(bytes.length);
+  lib.HEAPU8.set(bytes, data);
+  const module = lib._openmpt_module_create_from_memory2(data, bytes.length, 0, 0, 0, 0, 0, 0, 0);
+  lib._free(data);
+  if (!module) throw new Error('zorbalux.xm is not a music module the player accepts');
+  const orders = lib._openmpt_module_get_num_orders(module);
+  const seconds = order < orders ? lib._openmpt_module_set_position_order_row(module, order, 0) : -1;
+  lib._openmpt_module_destroy(module);
+  if (seconds < 0) throw new Error(`start order ${order} is past the music's last order (${orders - 1})`);
+  return seconds;
+}
+
 export function createMusic(page) {
   let context = null;
   let node = null;
