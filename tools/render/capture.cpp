@@ -43,6 +43,10 @@ struct Capture {
     // Frames are counted as in the whole show: the recording begins with
     // first_frame, the frame of the start moment.
     int64_t first_frame = 0;
+    // Frames before this one are passed over too (a skip during the run);
+    // stopped: nothing more is taken or handed over.
+    int64_t skip_to = 0;
+    bool stopped = false;
     int64_t next_frame = 0;   // frames taken (or passed over before the first)
     int64_t next_audio = 0;   // frames whose sound was handed over (or dropped)
     int64_t samples = 0;
@@ -74,8 +78,11 @@ void fail(const std::string& message) {
 
 // The program's last store came before this service point, so a scan-out
 // now is the picture the monitor shows at this moment.
+// Whether frame n is recorded (or passed over unseen).
+bool recorded(int64_t n) { return !capture.stopped && n >= capture.first_frame && n >= capture.skip_to; }
+
 void take_frame() {
-    if (capture.next_frame >= capture.first_frame) {
+    if (recorded(capture.next_frame)) {
         scanout_picture(capture.picture);
         std::string error;
         if (!capture.sinks.frame(capture.sinks.context, capture.next_frame - capture.first_frame, capture.picture,
@@ -105,7 +112,7 @@ void hand_over_sound() {
         const size_t at = static_cast<size_t>(start - capture.sound_first) * 2;
         const size_t count = static_cast<size_t>(end - start);
         std::string error;
-        if (capture.next_audio >= capture.first_frame) {
+        if (recorded(capture.next_audio)) {
             if (capture.sinks.audio && !capture.sinks.audio(capture.sinks.context,
                                                             capture.next_audio - capture.first_frame,
                                                             capture.sound.data() + at, count, &error))
@@ -146,10 +153,26 @@ void capture_before_display() {
     video.display_mode = static_cast<uint8_t>(capture.settings.display_mode);
 }
 
+void capture_skip_to(double moment) {
+    const int64_t frame = std::llround(moment * capture.settings.fps);
+    capture.skip_to = std::max(capture.skip_to, frame);
+}
+
+void capture_stop() {
+    if (!capture.running || capture.stopped) return;
+    capture.stopped = true;
+    const double now = host_time_seconds();
+    headless_script_key(now, escape_make);
+    headless_script_key(now + 2 * monitor_refresh_interval, escape_break);
+}
+
+int64_t capture_first_frame() { return capture.first_frame; }
+
 CaptureResult capture_run(const CaptureSettings& settings, const CaptureSinks& sinks) {
     capture.settings = settings;
     capture.sinks = sinks;
-    capture.first_frame = std::llround(settings.start * settings.fps);
+    capture.first_frame = capture.skip_to = std::llround(settings.start * settings.fps);
+    capture.stopped = false;
     capture.next_frame = capture.next_audio = capture.samples = 0;
     capture.intervals = 0;
     capture.sound.clear();

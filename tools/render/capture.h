@@ -50,6 +50,17 @@ struct CaptureResult {
 // -mN (and -r); other modes are set by capture_before_display.
 CaptureResult capture_run(const CaptureSettings& settings, const CaptureSinks& sinks);
 
+// While a capture runs (called from a sink): frames before the moment (of
+// the whole show) are passed over unseen and their sound dropped, as before
+// the start; a moment already passed changes nothing. Frame numbers still
+// count from the start frame.
+void capture_skip_to(double moment);
+// Ends the run early: Escape is pressed now and nothing more is taken or
+// handed over; capture_run returns once the show has ended.
+void capture_stop();
+// The whole show's number of the run's frame 0: round(start x fps).
+int64_t capture_first_frame();
+
 // The display-mode override while the capture runs: right before the intro
 // sets its display mode, puts the chosen mode in place (also those the
 // intro's command line does not offer).
