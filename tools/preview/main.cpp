@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/screenshot.h"
-#include "platform/machine.h"
+#include "host/screenshot.h"
+#include "machine/machine.h"
 #include "tools/lib/output_file.h"
 #include "tools/lib/show_timing.h"
 #include "tools/lib/tool_cli.h"

@@ -35,6 +35,7 @@ struct Player {
     PreviewSetup setup;
     std::deque<Pending> pending;   // taken, not shown yet (ascending)
     PreviewShown shown;
+    bool shown_this_run = false;   // the picture shown is of the run going on (not one before a restart)
     int64_t newest_taken = -1;     // the newest frame the run has taken
     bool paused = false;
     bool quit = false;
@@ -133,6 +134,7 @@ int64_t order_start(bool next) {
 }
 
 void show(Pending& p) {
+    player.shown_this_run = true;
     player.shown.any = true;
     player.shown.frame = p.frame;
     player.shown.order = p.order;
@@ -237,6 +239,7 @@ int preview_run(const PreviewSetup& setup) {
         player.pending.clear();
         player.newest_taken = -1;
         player.restart_at = -1;
+        player.shown_this_run = false;
         rebase(start);
         if (player.paused && setup.front.sound_pause) setup.front.sound_pause(setup.front.context, true);
         CaptureSettings settings;
@@ -304,7 +307,7 @@ bool preview_paused() { return player.paused; }
 bool preview_settled() {
     if (player.restart_at >= 0 || player.play_left > 0) return false;
     if (player.setup.clock != PreviewClock::script) return true;
-    return player.shown.any && player.shown.frame == player.script_at;
+    return player.shown_this_run && player.shown.frame == player.script_at;
 }
 
 std::string preview_time_text(double seconds) {

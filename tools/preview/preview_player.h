@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/scanout.h"
+#include "machine/scanout.h"
 #include "tools/lib/show_timing.h"
 #include "tools/preview/preview_commands.h"
 

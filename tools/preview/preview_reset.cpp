@@ -1,11 +1,9 @@
 #include "tools/preview/preview_reset.h"
 
-#include "platform/host/headless_host.h"
-#include "platform/machine.h"
-#include "scenes/scenes.h"
+#include "driver/intro_reset.h"
+#include "host/headless_host.h"
 
 void preview_reset_show() {
-    machine_reset();
+    intro_reset();
     headless_reset();
-    scenes_reset();
 }

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/rom_font.h"
+#include "machine/rom_font.h"
 #include "tools/lib/text_values.h"
 
 namespace {
