@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/host_internal.h"
+#include "machine/pause.h"
 #include "host/web_keys.h"
 
 namespace {
@@ -35,9 +36,21 @@ bool is_alt_enter(const EmscriptenKeyboardEvent* e) {
     return e->altKey && (std::strcmp(e->code, "Enter") == 0 || std::strcmp(e->code, "NumpadEnter") == 0);
 }
 
+EM_JS(void, page_paused, (int paused), { Module.zlPage.paused?.(paused != 0); });
+
+void toggle_pause() {
+    host_pause_toggle();
+    page_paused(machine_paused() ? 1 : 0);
+}
+
 EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* e, void*) {
     // Alt+Enter belongs to the page (full screen), not to the program.
     if (is_alt_enter(e)) return EM_FALSE;
+    // So does Pause: it holds the show still and lets it go on.
+    if (std::strcmp(e->code, "Pause") == 0) {
+        if (type == EMSCRIPTEN_EVENT_KEYDOWN && !e->repeat) toggle_pause();
+        return EM_TRUE;
+    }
     if (type == EMSCRIPTEN_EVENT_KEYDOWN && e->repeat) return EM_TRUE;
     uint8_t bytes[2];
     int n = set1_bytes_of_web_key(e->code, type == EMSCRIPTEN_EVENT_KEYDOWN, bytes);
@@ -100,6 +113,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE void web_host_key(const char* code, int down) {
     int n = set1_bytes_of_web_key(code, down != 0, bytes);
     if (n > 0) host_queue_key_event(bytes, n);
 }
+
+// The page's Pause button.
+extern "C" EMSCRIPTEN_KEEPALIVE void web_host_pause() { toggle_pause(); }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void web_host_escape() {
     web_host_key("Escape", 1);

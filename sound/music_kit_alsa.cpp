@@ -23,6 +23,8 @@ struct Alsa {
     snd_pcm_t* pcm = nullptr;
     std::thread writer;
     std::atomic<bool> running{false};
+    std::atomic<bool> paused{false};
+    bool device_paused = false;   // snd_pcm_pause took
     AlsaFill fill = nullptr;
     int32_t rate = 44100;
     snd_pcm_uframes_t period = 1024;
@@ -70,6 +72,10 @@ bool configure(snd_pcm_t* pcm, int32_t* rate, int32_t period_frames) {
 void write_loop() {
     std::vector<float> buffer(alsa.period * 2);
     while (alsa.running.load()) {
+        if (alsa.paused.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            continue;
+        }
         const int64_t frames = static_cast<int64_t>(alsa.period);
         alsa.fill(buffer.data(), frames);
         int64_t done = 0;
@@ -133,6 +139,23 @@ void alsa_output_close() {
     snd_pcm_drop(alsa.pcm);
     snd_pcm_close(alsa.pcm);
     alsa.pcm = nullptr;
+}
+
+void alsa_output_pause(bool paused) {
+    if (!alsa.pcm || paused == alsa.paused.load()) return;
+    if (paused) {
+        alsa.paused = true;
+        alsa.device_paused = snd_pcm_pause(alsa.pcm, 1) == 0;
+        return;
+    }
+    if (alsa.device_paused) snd_pcm_pause(alsa.pcm, 0);
+    alsa.device_paused = false;
+    {
+        // The delay measured before the pause holds from now on.
+        std::lock_guard<std::mutex> guard(alsa.lock);
+        alsa.stamped = Clock::now();
+    }
+    alsa.paused = false;
 }
 
 AlsaTiming alsa_output_timing() {

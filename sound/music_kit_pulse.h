@@ -22,6 +22,9 @@ bool pulse_output_open(const char* device, int32_t rate, int32_t latency_frames,
 // anything fill takes.
 void pulse_output_close();
 bool pulse_output_open_now();
+// Corked, the server stops playing the stream where it is, keeping what was
+// written; uncorked it goes on from there.
+void pulse_output_cork(bool corked);
 // Written frames and latency, read together at one instant (timing interpolated
 // between the server's reports).
 PulseTiming pulse_output_timing();

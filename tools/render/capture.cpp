@@ -186,7 +186,10 @@ CaptureResult capture_run(const CaptureSettings& settings, const CaptureSinks& s
     host_close();
     host_open();
     headless_set_frame_step(monitor_refresh_interval);
-    headless_keep_pictures(false);   // the capture scans out for itself
+    headless_keep_pictures(false);
+    // The capture scans out for itself, and only the frames it takes: the
+    // monitor's own refreshes (every one before the start too) are held back.
+    monitor_hold(true);
     // Escape falls on the first pass at or after the moment asked for, and
     // is let go two passes later.
     const double escape = settings.start + settings.seconds;
@@ -215,6 +218,7 @@ CaptureResult capture_run(const CaptureSettings& settings, const CaptureSinks& s
     CaptureResult result;
     result.status = intro_main(static_cast<int>(args.size()), argv.data());
     display_mode_override = nullptr;
+    monitor_hold(false);
     capture.running = false;
     // The sound of the frames whose interval was still running at the end.
     while (sound_drawn() < frame_sound_start(capture.next_frame)) draw_interval();

@@ -124,6 +124,12 @@ export function createMusic(page) {
       node.port.postMessage({ cmd: 'play' });
     },
     stop() { node?.port.postMessage({ cmd: 'stop' }); },
+    // Paused: the context stands still with what it holds, its clock too, so
+    // the heard position stays where it was and goes on from there.
+    freeze(frozen) {
+      if (!context) return;
+      if (frozen) context.suspend(); else context.resume();
+    },
     restart() { stamps = []; },
     jump(order) {
       if (heardOutput) node.port.postMessage({ cmd: 'jump', order });

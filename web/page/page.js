@@ -161,6 +161,13 @@ document.getElementById('shot').addEventListener('click', async () => {
   setTimeout(() => URL.revokeObjectURL(link.href), 1000);
 });
 document.getElementById('escape').addEventListener('click', () => page.module?._web_host_escape());
+// Pause: the button or the Pause key; picture, sound and clocks stand still together.
+const pauseButton = document.getElementById('pause');
+pauseButton.addEventListener('click', () => page.module?._web_host_pause());
+page.paused = (paused) => {
+  page.isPaused = paused;
+  pauseButton.textContent = paused ? 'Go on' : 'Pause';
+};
 
 // Deterministic mode: frames handed over by number.
 page.frame = (n, pixels, width, height) => { page.captured.set(n, { width, height, pixels }); };
