@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +41,15 @@ struct Preview {
 };
 
 Preview preview;
+volatile sig_atomic_t interrupted = 0;   // Ctrl+C or a termination: quit cleanly (the work folder goes)
+
+void on_interrupt(int) { interrupted = 1; }
+
+void quit() {
+    PreviewCommand command;
+    command.kind = PreviewCommandKind::quit;
+    preview_command(command);
+}
 
 [[noreturn]] void die(const std::string& message) {
     std::fprintf(stderr, "zorbalux-preview: %s\n", message.c_str());
@@ -74,6 +84,7 @@ void enter(const std::string& dir) {
 // A changed content folder: the new show from the same moment, or the error
 // beside the show that goes on.
 void follow_content() {
+    if (interrupted) quit();
     if (!preview.watching) return;
     std::string data_dir, error;
     switch (content_watch_poll(&preview.watch, &data_dir, &error)) {
@@ -120,9 +131,7 @@ void script_poll(void*) {
     if (!preview_settled() || preview.awaiting_change) return;
     char line[1024];
     if (!std::fgets(line, sizeof line, preview.script)) {
-        PreviewCommand quit;
-        quit.kind = PreviewCommandKind::quit;
-        preview_command(quit);
+        quit();
         return;
     }
     ++preview.script_line;
@@ -193,6 +202,8 @@ int main(int argc, char** argv) {
         std::string content = o.content_dir;
         if (content[0] != '/') content = preview.started_in + "/" + content;
         std::atexit(close_watch);
+        std::signal(SIGINT, on_interrupt);
+        std::signal(SIGTERM, on_interrupt);
         if (!content_watch_open(&preview.watch, content, forge_path(), &data_dir, &error))
             die("the content does not build: " + error);
         preview.watching = true;
