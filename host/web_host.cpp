@@ -36,7 +36,9 @@ bool is_alt_enter(const EmscriptenKeyboardEvent* e) {
     return e->altKey && (std::strcmp(e->code, "Enter") == 0 || std::strcmp(e->code, "NumpadEnter") == 0);
 }
 
-EM_JS(void, page_paused, (int paused), { Module.zlPage.paused?.(paused != 0); });
+EM_JS(void, page_paused, (int paused), {
+    if (Module.zlPage.paused) Module.zlPage.paused(paused != 0);
+});
 
 void toggle_pause() {
     host_pause_toggle();
