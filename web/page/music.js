@@ -139,7 +139,10 @@ export function createMusic(page) {
       if (!context || stamps.length === 0) return -1;
       const t = context.getOutputTimestamp();
       let seconds = t.contextTime ?? context.currentTime;
-      if (t.performanceTime) seconds += Math.max(0, performance.now() - t.performanceTime) / 1000;
+      // Moved on with the clock since the timestamp, unless the context stands (paused).
+      if (t.performanceTime && context.state === 'running') {
+        seconds += Math.max(0, performance.now() - t.performanceTime) / 1000;
+      }
       const frame = seconds * context.sampleRate;
       // The newest stamp at or before the frame being output.
       let lo = 0;

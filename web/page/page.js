@@ -127,6 +127,13 @@ function leaveTools() {
 }
 for (const type of ['keydown', 'keyup']) {
   window.addEventListener(type, (e) => {
+    // Pause is the host's wherever the focus is: it holds the show still.
+    if (e.code === 'Pause') {
+      e.stopImmediatePropagation();
+      e.preventDefault();
+      if (type === 'keydown' && !e.repeat) page.module?._web_host_pause();
+      return;
+    }
     const hostKey = e.code === 'F2' && !e.altKey && !e.ctrlKey && !e.metaKey && !e.shiftKey;
     if (!hostKey && !inTools()) return;
     e.stopImmediatePropagation();
