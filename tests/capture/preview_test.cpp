@@ -151,3 +151,26 @@ TEST(Preview, AChangedContentFolderReloadsAtTheSameMomentAndABrokenOneKeepsTheLa
     EXPECT_TRUE(read_bytes(dir + "/broken.png") == straight_frame(changed, frame_at(20.5)))
         << "the last good show goes on";
 }
+
+TEST(Preview, ABadCommandLineEndsWithItsLineAndWhy) {
+    REQUIRE_CONTENT();
+    const struct {
+        const char* line;
+        const char* message;
+    } cases[] = {
+        {"seek soon", "line 2: 'soon' is not a time (seconds or M:SS.s)"},
+        {"loop 5 3", "line 2: a loop must end after it begins"},
+        {"shot", "line 2: shot needs one file name"},
+        {"step 3", "line 2: step takes nothing after it"},
+        {"frobnicate", "line 2: unknown command 'frobnicate'"},
+        {"await-change", "line 2: no content folder to watch"},
+    };
+    for (const auto& c : cases) {
+        const std::string dir = fresh_dir();
+        const std::string script = write_script(dir, std::string("# a comment\n") + c.line + "\nshot never.png\n");
+        ToolRun run = run_tool(preview_tool(), {"--data", data_dir(), "--control", script}, dir, {}, 120.0);
+        EXPECT_EQ(run.status, 1) << c.line;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.line << ": " << run.err;
+        EXPECT_EQ(::access((dir + "/never.png").c_str(), F_OK), -1) << c.line << ": the script went on";
+    }
+}

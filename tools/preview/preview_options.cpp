@@ -21,10 +21,10 @@ std::string preview_usage() {
            "  --help          this text\n"
            "  --version       the version\n"
            "\n"
-           "Keys: Space pause or go on, . one pass on (paused), Right the next order,\n"
-           "Left the start of this order (or the one before), G type a time and Enter,\n"
-           "L mark a loop's start, then its end, then loop off; a click on the timeline\n"
-           "goes there; Q or Escape quits.\n"
+           "Keys: Space or Pause pause or go on, . one pass on (paused), Right the next\n"
+           "order, Left the start of this order (or the one before), G type a time and\n"
+           "Enter, L mark a loop's start, then its end, then loop off; a click on the\n"
+           "timeline goes there; Q or Escape quits.\n"
            "Commands: pause, resume, toggle, step, seek TIME, next, previous,\n"
            "loop FROM TO, loop off, play SECONDS, shot FILE, status, await-change, quit.\n";
 }

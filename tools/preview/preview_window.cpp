@@ -173,7 +173,8 @@ void typed_key(const SDL_Keysym& key) {
 void key(const SDL_Keysym& key) {
     if (win.typing) return typed_key(key);
     switch (key.sym) {
-    case SDLK_SPACE: command(PreviewCommandKind::toggle); break;
+    case SDLK_SPACE:
+    case SDLK_PAUSE: command(PreviewCommandKind::toggle); break;
     case SDLK_PERIOD: command(PreviewCommandKind::step); break;
     case SDLK_RIGHT: command(PreviewCommandKind::next); break;
     case SDLK_LEFT: command(PreviewCommandKind::previous); break;

@@ -143,7 +143,7 @@ void capture_hook(ServicePoint) {
     hand_over_sound();
     if (moved && capture.sinks.progress)
         capture.sinks.progress(capture.sinks.context, std::max<int64_t>(0, capture.next_frame - capture.first_frame),
-                               now - capture.settings.start);
+                               std::max(0.0, now - capture.settings.start));
 }
 
 }  // namespace
