@@ -76,11 +76,11 @@ void fail(const std::string& message) {
     capture.sinks.fail(capture.sinks.context, message);
 }
 
-// The program's last store came before this service point, so a scan-out
-// now is the picture the monitor shows at this moment.
 // Whether frame n is recorded (or passed over unseen).
 bool recorded(int64_t n) { return !capture.stopped && n >= capture.first_frame && n >= capture.skip_to; }
 
+// The program's last store came before this service point, so a scan-out
+// now is the picture the monitor shows at this moment.
 void take_frame() {
     if (recorded(capture.next_frame)) {
         scanout_picture(capture.picture);
