@@ -368,11 +368,6 @@ void BM_CaptureEngineOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_CaptureEngineOnly)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
-
 // Reaching order 26 (2:55 into the show) against capturing up to it. The
 // reach is a capture that starts there: the show runs unseen from power-on,
 // then a tenth of a second and the closing scene are recorded at one frame

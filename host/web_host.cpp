@@ -48,11 +48,6 @@ void toggle_pause() {
 EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* e, void*) {
     // Alt+Enter belongs to the page (full screen), not to the program.
     if (is_alt_enter(e)) return EM_FALSE;
-    // So does Pause: it holds the show still and lets it go on.
-    if (std::strcmp(e->code, "Pause") == 0) {
-        if (type == EMSCRIPTEN_EVENT_KEYDOWN && !e->repeat) toggle_pause();
-        return EM_TRUE;
-    }
     if (type == EMSCRIPTEN_EVENT_KEYDOWN && e->repeat) return EM_TRUE;
     uint8_t bytes[2];
     int n = set1_bytes_of_web_key(e->code, type == EMSCRIPTEN_EVENT_KEYDOWN, bytes);
@@ -116,7 +111,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void web_host_key(const char* code, int down) {
     if (n > 0) host_queue_key_event(bytes, n);
 }
 
-// The page's Pause button.
+// The page's Pause button and key (the page takes the key wherever the focus is).
 extern "C" EMSCRIPTEN_KEEPALIVE void web_host_pause() { toggle_pause(); }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void web_host_escape() {
