@@ -10,7 +10,8 @@
 // as the ceiling the outputs are held against. The MP4 capture is measured
 // in turns with ffmpeg alone encoding the same pictures and sound (raw files
 // unpacked from a lossless capture made first) with the tool's own MP4
-// settings: the anchor that the encoder's pace sets.
+// settings: the anchor that the encoder's pace sets. And reaching a moment
+// of the show (a capture that starts there) against capturing up to it.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <libopenmpt/libopenmpt.h>
@@ -30,6 +31,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "bench/quiet_capture.h"
@@ -80,7 +82,8 @@ struct ToolFigures {
 };
 
 // Runs the capture tool with args in a fresh directory, on one processor
-// when asked, and reads its summary line.
+// when asked, and reads its summary line. Without --seconds in args the
+// capture lasts capture_seconds().
 ToolFigures run_capture(const std::vector<std::string>& args, bool one_core) {
     ToolFigures f;
     char pattern[] = "/tmp/zl_bench_capture_XXXXXX";
@@ -93,7 +96,8 @@ ToolFigures run_capture(const std::vector<std::string>& args, bool one_core) {
     std::vector<std::string> all = {render_tool, "--data", data_dir};
     all.insert(all.end(), args.begin(), args.end());
     const double seconds = capture_seconds();
-    if (seconds > 0.0) all.insert(all.end(), {"--seconds", std::to_string(seconds)});
+    const bool own_length = std::find(args.begin(), args.end(), "--seconds") != args.end();
+    if (seconds > 0.0 && !own_length) all.insert(all.end(), {"--seconds", std::to_string(seconds)});
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -324,14 +328,16 @@ bool keep_audio(void*, int64_t, const float* stereo, size_t count, std::string*)
     return true;
 }
 
-// The music's length, which the tool captures when given no --seconds.
-double music_seconds() {
+// The music's length, which the tool captures when given no --seconds, or
+// where an order begins in it.
+double music_seconds(int order = -1) {
     const std::string bytes = read_file(data_dir + "/zorbalux.xm");
     openmpt_module* module = openmpt_module_create_from_memory2(bytes.data(), bytes.size(), openmpt_log_func_silent,
                                                                 nullptr, openmpt_error_func_ignore, nullptr,
                                                                 nullptr, nullptr, nullptr);
     if (!module) return 0.0;
-    const double seconds = openmpt_module_get_duration_seconds(module);
+    const double seconds = order >= 0 ? openmpt_module_set_position_order_row(module, order, 0)
+                                      : openmpt_module_get_duration_seconds(module);
     openmpt_module_destroy(module);
     return seconds;
 }
@@ -361,6 +367,48 @@ void BM_CaptureEngineOnly(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CaptureEngineOnly)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// Reaching order 26 (2:55 into the show) against capturing up to it. The
+// reach is a capture that starts there: the show runs unseen from power-on,
+// then a tenth of a second and the closing scene are recorded at one frame
+// a second. The baselines capture from the beginning to the same moment at
+// 70 frames a second, as PNG frames and (with ffmpeg) as lossless video.
+// Measured in turns, so that all see the same load; the figures are the
+// medians of three.
+void BM_ReachOrder26AgainstCapturingToIt(benchmark::State& state) {
+    if (::access(render_tool.c_str(), X_OK) != 0 || ::access((data_dir + "/zorbalux.xm").c_str(), R_OK) != 0) {
+        state.SkipWithError("the capture tool or the default content is not built");
+        return;
+    }
+    const std::string to_order = std::to_string(music_seconds(26));
+    const std::vector<std::string> reach = {"--start-order", "26", "--seconds", "0.1", "--fps", "1", "--png", "f"};
+    const std::vector<std::string> png = {"--seconds", to_order, "--png", "f"};
+    const std::vector<std::string> video = {"--seconds", to_order, "--video", "show.mkv"};
+    const bool with_video = !find_in_path("ffmpeg").empty();
+    std::vector<double> reach_s, png_s, video_s;
+    for (auto _ : state) {
+        for (int turn = 0; turn < 3; ++turn) {
+            for (auto [args, into] : {std::pair{&reach, &reach_s}, {&png, &png_s}, {&video, &video_s}}) {
+                if (args == &video && !with_video) continue;
+                const ToolFigures f = run_capture(*args, false);
+                if (!f.ok) {
+                    state.SkipWithError(f.error.c_str());
+                    return;
+                }
+                into->push_back(f.wall_seconds);
+            }
+        }
+        state.SetIterationTime(median(reach_s));
+    }
+    state.counters["reach_s"] = median(reach_s);
+    state.counters["capture_png_s"] = median(png_s);
+    state.counters["ratio_to_png_capture"] = median(reach_s) / median(png_s);
+    if (with_video) {
+        state.counters["capture_video_s"] = median(video_s);
+        state.counters["ratio_to_video_capture"] = median(reach_s) / median(video_s);
+    }
+}
+BENCHMARK(BM_ReachOrder26AgainstCapturingToIt)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 

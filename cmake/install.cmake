@@ -11,7 +11,7 @@ set(ZL_INSTALL_DATA_DIR ${CMAKE_INSTALL_DATADIR}/zorbalux)
 target_compile_definitions(zorbalux PRIVATE
   ZL_INSTALLED_DATA_DIR="${CMAKE_INSTALL_FULL_DATADIR}/zorbalux")
 
-install(TARGETS zorbalux rpk difconv dfnconv palconv forge zorbalux-render
+install(TARGETS zorbalux rpk difconv dfnconv palconv forge zorbalux-render zorbalux-preview
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_BINARY_DIR}/data/zorbalux.xm ${CMAKE_BINARY_DIR}/data/zorbalux.rpk
   DESTINATION ${ZL_INSTALL_DATA_DIR})

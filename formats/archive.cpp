@@ -260,7 +260,9 @@ const char* archive_read_directory(const char* path, ArchiveHandle* handle)
     std::fseek(file, 0, SEEK_SET);
 
     char signature[archive_signature_size + 1] = {};
-    (void)std::fread(signature, 1, archive_signature_size, file);
+    // A short file leaves zeros: a bare signature without its last byte is told apart below.
+    const size_t signature_read = std::fread(signature, 1, archive_signature_size, file);
+    (void)signature_read;
     if (std::strcmp(signature, reinterpret_cast<const char*>(archive_signature)) != 0) {
         std::fclose(file);
         return msg_invalid_rpk;

@@ -67,7 +67,9 @@ void* load_file(const char* path, int32_t size, int32_t offset, uint8_t mode, vo
     // A negative size cannot be read, and a failed seek would read the wrong bytes.
     bool failed = size < 0 || (offset != 0 && std::fseek(file, offset, SEEK_SET) != 0);
     if (!failed && size > 0) {
-        std::fread(destination, static_cast<size_t>(size), 1, file);
+        // A short read leaves the rest as it was; only a read error fails.
+        const size_t blocks = std::fread(destination, static_cast<size_t>(size), 1, file);
+        (void)blocks;
         failed = std::ferror(file) != 0;
     }
     std::fclose(file);

@@ -15,6 +15,7 @@
 #include "host/web_host.h"
 #endif
 #include "machine/host_table.h"
+#include "machine/pause.h"
 #include "machine/scanout.h"
 
 namespace {
@@ -24,6 +25,8 @@ using Clock = std::chrono::steady_clock;
 // A wait point on an interactive host (a loop waiting for time or a key)
 // sleeps this long rather than spinning.
 constexpr double wait_nap = 0.001;
+// While paused the host's keys are read this often (seconds).
+constexpr double pause_nap = 0.01;
 
 struct HostState {
     bool opened = false;
@@ -31,6 +34,10 @@ struct HostState {
     Clock::time_point start;
     double next_poll = 0.0;   // the window or terminal is polled once per monitor refresh
     double show_seconds = 0.0;   // how long showing a picture takes, smoothed
+    // The Pause key: host time leaves out the pauses (seconds of the host's
+    // own clock), the one going on from when it began.
+    double paused_total = 0.0;
+    double pause_began = 0.0;
 };
 
 // Each show's duration counts one part in this many of the smoothed one.
@@ -103,8 +110,24 @@ void terminal_pump() {
 
 #endif
 
+// The host's own clock: seconds since it opened, pauses included.
+double raw_time();
+
+// Paused: the program stands here, reading only the host's own keys, until
+// the Pause key comes again.
+void stand_paused() {
+    while (machine_paused()) {
+#ifndef __EMSCRIPTEN__
+        if (host.kind == HostKind::window) sdl_host_pump();
+        else if (host.kind == HostKind::terminal) terminal_keys_pump();
+#endif
+        host_wait_until(host_time_seconds() + pause_nap);
+    }
+}
+
 // Window and terminal: key events go over one per presented frame.
 void interactive_service(ServicePoint where) {
+    stand_paused();
     if (where == ServicePoint::frame) host_key_events_frame_presented();
     host_pump_events();
     if (where == ServicePoint::wait) host_wait_until(host_time_seconds() + wait_nap);
@@ -179,6 +202,7 @@ HostKind host_open() {
     host.start = Clock::now();
     host_key_events_clear();
     host.next_poll = 0.0;
+    host.paused_total = host.pause_began = 0.0;
 
     const char* forced = std::getenv("ZL_HOST");
     const HostBackEnd* wanted = forced && *forced ? back_end_named(forced) : nullptr;
@@ -221,15 +245,42 @@ void host_close() {
     host.opened = false;
 }
 
-double host_time_seconds() {
-    host_open();
+namespace {
+
+double raw_time() {
     if (double (*time)() = back_end(host.kind).time) return time();
     return std::chrono::duration<double>(Clock::now() - host.start).count();
+}
+
+// Seconds of the host's own clock spent paused by now.
+double paused_seconds(double raw) {
+    return host.paused_total + (machine_paused() && host.kind != HostKind::headless ? raw - host.pause_began : 0.0);
+}
+
+}  // namespace
+
+void host_pause_toggle() {
+    if (host.kind == HostKind::headless) return;
+    const double raw = raw_time();
+    if (!machine_paused()) {
+        host.pause_began = raw;
+    } else {
+        host.paused_total += raw - host.pause_began;
+    }
+    machine_set_paused(!machine_paused());
+}
+
+double host_time_seconds() {
+    host_open();
+    const double raw = raw_time();
+    return raw - paused_seconds(raw);
 }
 
 void host_wait_until(double seconds) {
     host_open();
     if (host.kind == HostKind::headless) return;
+    // The moment on the host's own clock: the pauses come on top.
+    seconds += paused_seconds(raw_time());
 #ifdef __EMSCRIPTEN__
     web_host_wait_until(seconds);   // the browser's turn meanwhile
     return;

@@ -32,3 +32,8 @@ void terminal_keys_pump();
 // Cooked mode for a while (a console dialogue), then raw again.
 void terminal_keys_suspend();
 void terminal_keys_resume();
+
+// The Pause key (window, terminal, page): the host's own, like Alt+Enter.
+// Holds the machine still (its clock stops, the program stands at its next
+// service point, the music kit's output stops where it is) or lets it go on.
+void host_pause_toggle();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/host_internal.h"
+#include "machine/pause.h"
 #include "host/scan_codes.h"
 #include "host/screenshot.h"
 #include "host/sharp_scale.h"
@@ -313,10 +314,14 @@ void sdl_host_pump() {
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
         case SDL_QUIT:
+            if (machine_paused()) host_pause_toggle();   // closing ends the show: it goes on to its end
             queue_escape_press();
             break;
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_CLOSE) queue_escape_press();
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+                if (machine_paused()) host_pause_toggle();
+                queue_escape_press();
+            }
             break;
         case SDL_SYSWMEVENT:
             note_x_event(e.syswm.msg);
@@ -329,6 +334,12 @@ void sdl_host_pump() {
                 (e.key.keysym.mod & KMOD_ALT)) {
                 if (!e.key.repeat) toggle_fullscreen();
                 break;   // Alt+Enter belongs to the window, not the program
+            }
+            // Pause holds the machine still and lets it go on; neither its
+            // press nor its release reaches the program.
+            if (sc == SDL_SCANCODE_PAUSE) {
+                if (down && !e.key.repeat) host_pause_toggle();
+                break;
             }
             // Ctrl+F5 writes a screenshot; the F5 press and release stay with the window.
             if (sc == SDL_SCANCODE_F5 && (down ? (e.key.keysym.mod & KMOD_CTRL) != 0 : win.screenshot_key_held)) {

@@ -14,6 +14,12 @@
 
 namespace {
 
+// Most terminals send nothing for the Pause key; Ctrl+S (the terminal's own
+// "stop output") stands in for it, and terminals that report every key
+// (CSI 57362 u) send it as such. Either is the host's, never the program's.
+constexpr uint8_t pause_control_byte = 0x13;
+constexpr int pause_key_number = 57362;
+
 int tty_fd = -1;
 bool raw_active = false;
 termios saved_mode;
@@ -128,11 +134,19 @@ void parse_input(const uint8_t* in, int n) {
             }
             if (i >= n) break;
             char final = static_cast<char>(in[i++]);
+            if (final == 'u' && number == pause_key_number) {   // the Pause key, where the terminal tells it
+                host_pause_toggle();
+                continue;
+            }
             uint16_t code = final == '~' ? code_of_tilde_sequence(number) : code_of_final_letter(final);
             if (code) queue_press(code, false);
             continue;
         }
         if (c == 0x1B && i < n) continue;   // Alt+key: the key follows
+        if (c == pause_control_byte) {
+            host_pause_toggle();
+            continue;
+        }
         bool shift = false;
         uint16_t code = set1_code_of_terminal_char(c, &shift);
         if (code) queue_press(code, shift);

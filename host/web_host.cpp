@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/host_internal.h"
+#include "machine/pause.h"
 #include "host/web_keys.h"
 #include "machine/scanout.h"
 
@@ -41,6 +42,15 @@ EM_JS(double, page_next_paint, (double at_ms), { return Module.zlPage.nextPaint(
 
 bool is_alt_enter(const EmscriptenKeyboardEvent* e) {
     return e->altKey && (std::strcmp(e->code, "Enter") == 0 || std::strcmp(e->code, "NumpadEnter") == 0);
+}
+
+EM_JS(void, page_paused, (int paused), {
+    if (Module.zlPage.paused) Module.zlPage.paused(paused != 0);
+});
+
+void toggle_pause() {
+    host_pause_toggle();
+    page_paused(machine_paused() ? 1 : 0);
 }
 
 EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* e, void*) {
@@ -116,6 +126,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE void web_host_key(const char* code, int down) {
     int n = set1_bytes_of_web_key(code, down != 0, bytes);
     if (n > 0) host_queue_key_event(bytes, n);
 }
+
+// The page's Pause button and key (the page takes the key wherever the focus is).
+extern "C" EMSCRIPTEN_KEEPALIVE void web_host_pause() { toggle_pause(); }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void web_host_escape() {
     web_host_key("Escape", 1);

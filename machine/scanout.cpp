@@ -27,6 +27,7 @@ RefreshGrid grid = refresh_grid_make(monitor_refresh_interval, stall_seconds);
 constexpr int wait_tries = 4;
 uint32_t refresh_count = 0;
 double last_refresh = 0.0;
+bool monitor_held = false;
 ScanoutPicture monitor_picture;
 
 // One line of 16-bit RGB565 pixels to 0x00RRGGBB, each channel widened by
@@ -197,10 +198,14 @@ void monitor_attach() {
 }
 
 void monitor_refresh() {
-    scanout_picture(monitor_picture);
-    machine_host().show(monitor_picture.pixels.data(), monitor_picture.width, monitor_picture.height);
+    if (!monitor_held) {
+        scanout_picture(monitor_picture);
+        machine_host().show(monitor_picture.pixels.data(), monitor_picture.width, monitor_picture.height);
+    }
     ++refresh_count;
 }
+
+void monitor_hold(bool held) { monitor_held = held; }
 
 uint32_t monitor_refresh_count() { return refresh_count; }
 double monitor_last_refresh() { return last_refresh; }

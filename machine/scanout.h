@@ -45,5 +45,8 @@ constexpr double monitor_refresh_interval = 1.0 / 70.0;
 void monitor_refresh();
 uint32_t monitor_refresh_count();
 double monitor_last_refresh();   // host time of the last refresh shown
+// Held back: refreshes keep their timing and count but nothing is scanned
+// out or shown (a tool that scans out for itself, or runs the show unseen).
+void monitor_hold(bool held);
 // The monitor at power-on: no refresh shown yet, the next one due at once.
 void monitor_reset();

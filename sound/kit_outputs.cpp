@@ -121,6 +121,17 @@ bool sdl_failed(std::string* why) {
 
 void sdl_run(bool playing) { SDL_PauseAudioDevice(kit.device, playing ? 0 : 1); }
 
+void sdl_freeze(bool frozen) {
+    bool playing = false;
+    {
+        // The device's estimate goes on from its last callback as if no time had passed.
+        std::lock_guard<std::mutex> guard(kit.lock);
+        playing = kit.playing;
+        if (!frozen) kit.delivered_at = KitClock::now();
+    }
+    SDL_PauseAudioDevice(kit.device, frozen || !playing ? 1 : 0);
+}
+
 void sdl_describe(char* text, size_t size, int64_t latency, int64_t offset) {
     std::snprintf(text, size,
                   "Sound latency: %d ms (%d ms estimated from a device buffer of %d frames, user offset %+d ms)",
@@ -136,13 +147,15 @@ void quiet_describe(char* text, size_t size, int64_t, int64_t) {
 
 const KitOutputEntry kit_outputs[] = {
     {"pulse", KitOutput::device, pulse_allowed, pulse_open, pulse_output_close, pulse_clock, nullptr,
-     pulse_output_failed, nullptr, pulse_describe},
+     pulse_output_failed, nullptr, pulse_output_cork, pulse_describe},
     {"alsa", KitOutput::device, alsa_allowed, alsa_open, alsa_output_close, alsa_clock, nullptr, alsa_output_failed,
-     nullptr, alsa_describe},
-    {"sdl", KitOutput::device, sdl_allowed, sdl_open, sdl_close, nullptr, sdl_clock, sdl_failed, sdl_run,
+     nullptr, alsa_output_pause, alsa_describe},
+    {"sdl", KitOutput::device, sdl_allowed, sdl_open, sdl_close, nullptr, sdl_clock, sdl_failed, sdl_run, sdl_freeze,
      sdl_describe},
-    {"silent", KitOutput::silent, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, quiet_describe},
-    {"offline", KitOutput::offline, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, quiet_describe},
+    // Silent and offline follow host time, which stands still meanwhile.
+    {"silent", KitOutput::silent, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, quiet_describe},
+    {"offline", KitOutput::offline, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+     quiet_describe},
 };
 const size_t kit_output_count = sizeof kit_outputs / sizeof kit_outputs[0];
 

@@ -27,6 +27,9 @@ struct KitOutputEntry {
     // why; from any thread, without the lock. Null: it cannot tell.
     bool (*failed)(std::string* why);
     void (*run)(bool playing);               // the output's own pause, when it has one
+    // The machine held still (frozen) and going on: the output stops where it
+    // is, keeping the sound it holds, and resumes from there. Without the lock.
+    void (*freeze)(bool frozen);
     // The latency line: the latency in use (offset included) and the offset, frames.
     void (*describe)(char* text, size_t size, int64_t latency, int64_t offset);
 };

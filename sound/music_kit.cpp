@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "machine/host_table.h"
+#include "machine/pause.h"
 #include "sound/kit_mixing.h"
 #include "sound/kit_outputs.h"
 #include "sound/kit_state.h"
@@ -68,6 +69,16 @@ void close_output() {
     kit.out = nullptr;
 }
 
+// The machine held still by its host's Pause key, and going on.
+void freeze_output(bool frozen) {
+    const KitOutputEntry* out = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(kit.lock);
+        out = kit.out;
+    }
+    if (out && out->freeze) out->freeze(frozen);
+}
+
 }  // namespace
 
 bool music_kit_init(const MusicKitSetup* given) {
@@ -75,6 +86,7 @@ bool music_kit_init(const MusicKitSetup* given) {
     if (given) setup = *given;
     else music_kit_defaults(&setup);
     set_epoch();
+    machine_add_pause_listener(freeze_output);
     if (kit.initialised) music_kit_shutdown();
     if (setup.interactive) {
         // The dialogue needs a line-reading terminal, not the raw key mode.

@@ -28,6 +28,8 @@ struct Alsa {
     std::atomic<bool> running{false};
     std::atomic<bool> failed{false};   // the PCM went away under the writer
     int error = 0;                     // why (set before failed)
+    std::atomic<bool> paused{false};
+    bool device_paused = false;   // snd_pcm_pause took
     AlsaFill fill = nullptr;
     int32_t rate = 44100;
     snd_pcm_uframes_t period = 1024;
@@ -76,6 +78,10 @@ void write_loop() {
     audio_thread_priority();
     std::vector<float> buffer(alsa.period * 2);
     while (alsa.running.load()) {
+        if (alsa.paused.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            continue;
+        }
         const int64_t frames = static_cast<int64_t>(alsa.period);
         alsa.fill(buffer.data(), frames);
         int64_t done = 0;
@@ -149,6 +155,23 @@ void alsa_output_close() {
     snd_pcm_drop(alsa.pcm);
     snd_pcm_close(alsa.pcm);
     alsa.pcm = nullptr;
+}
+
+void alsa_output_pause(bool paused) {
+    if (!alsa.pcm || paused == alsa.paused.load()) return;
+    if (paused) {
+        alsa.paused = true;
+        alsa.device_paused = snd_pcm_pause(alsa.pcm, 1) == 0;
+        return;
+    }
+    if (alsa.device_paused) snd_pcm_pause(alsa.pcm, 0);
+    alsa.device_paused = false;
+    {
+        // The delay measured before the pause holds from now on.
+        std::lock_guard<std::mutex> guard(alsa.lock);
+        alsa.stamped = Clock::now();
+    }
+    alsa.paused = false;
 }
 
 AlsaTiming alsa_output_timing() {

@@ -21,6 +21,9 @@ struct AlsaTiming {
 bool alsa_output_open(const char* device, int32_t* rate, int32_t period_frames, AlsaFill fill);
 // Stops the thread and closes the PCM; call it without holding anything fill takes.
 void alsa_output_close();
+// Paused, the writer stops and the device holds what it has (where it can
+// pause; elsewhere it plays out its buffer); going on, both resume.
+void alsa_output_pause(bool paused);
 // Written frames and latency at one instant: the delay read after the last
 // write, less the time played since.
 AlsaTiming alsa_output_timing();

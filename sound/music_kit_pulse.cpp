@@ -235,6 +235,14 @@ void pulse_output_close() {
     pulse.loop = nullptr;
 }
 
+void pulse_output_cork(bool corked) {
+    if (!pulse.loop) return;
+    pa_threaded_mainloop_lock(pulse.loop);
+    if (pulse.stream)
+        if (pa_operation* op = pa_stream_cork(pulse.stream, corked ? 1 : 0, nullptr, nullptr)) pa_operation_unref(op);
+    pa_threaded_mainloop_unlock(pulse.loop);
+}
+
 bool pulse_output_open_now() { return pulse.loop != nullptr && pulse.stream != nullptr; }
 
 bool pulse_output_failed(std::string* reason) {

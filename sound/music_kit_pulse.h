@@ -27,6 +27,9 @@ bool pulse_output_open_now();
 // stream); the server's reason in *reason. Read from any thread; the output
 // stays open (and silent) until closed.
 bool pulse_output_failed(std::string* reason);
+// Corked, the server stops playing the stream where it is, keeping what was
+// written; uncorked it goes on from there.
+void pulse_output_cork(bool corked);
 // Written frames and latency, read together at one instant (timing interpolated
 // between the server's reports).
 PulseTiming pulse_output_timing();

@@ -15,6 +15,7 @@
 #include <cstdio>
 
 #include "machine/host_table.h"
+#include "machine/pause.h"
 #include "machine/scanout.h"
 #include "sound/heard_position.h"
 #include "sound/music_kit.h"
@@ -36,6 +37,9 @@ EM_JS(void, web_music_play, (), { Module.zlMusic.play(); });
 EM_JS(void, web_music_stop, (), { Module.zlMusic.stop(); });
 EM_JS(void, web_music_jump, (int order), { Module.zlMusic.jump(order); });
 EM_JS(void, web_music_restart, (), { Module.zlMusic.restart(); });
+// The machine held still (the page's Pause key or button): the audio context
+// is suspended where it is and resumed from there.
+EM_JS(void, web_music_freeze, (int frozen), { Module.zlMusic.freeze(frozen != 0); });
 // Position heard the given seconds from now, as order * 65536 + row; -1 when
 // nothing has been heard yet.
 EM_JS(int, web_music_heard, (double ahead), { return Module.zlMusic.heard(ahead); });
@@ -108,11 +112,20 @@ void current(uint32_t* order, uint32_t* row) {
 
 }  // namespace
 
+namespace {
+
+void freeze_output(bool frozen) {
+    if (kit.initialised && kit.output == KitOutput::device) web_music_freeze(frozen ? 1 : 0);
+}
+
+}  // namespace
+
 bool music_kit_init(const MusicKitSetup* given) {
     MusicKitSetup setup;
     if (given) setup = *given;
     else music_kit_defaults(&setup);
     set_epoch();
+    machine_add_pause_listener(freeze_output);
     if (kit.initialised) music_kit_shutdown();
     KitOutput wanted = music_kit_output_for(setup.output);
     kit.rate = setup.mixing_rate > 0 ? setup.mixing_rate : 44100;

@@ -72,7 +72,7 @@ bool take(void*, int64_t n, ScanoutPicture& picture, std::string*) {
 }
 
 int usage() {
-    page_capture_done("usage: --capture MODE INVERT FPS SECONDS START_ORDER FRAME...");
+    page_capture_done("usage: --capture MODE INVERT FPS SECONDS START FRAME...");
     return 2;
 }
 
@@ -85,9 +85,9 @@ int web_capture_main(int argc, char** argv) {
     settings.invert = std::atoi(argv[2]) != 0;
     settings.fps = std::atoi(argv[3]);
     settings.seconds = std::atof(argv[4]);
-    settings.start_order = std::atoi(argv[5]);
+    settings.start = std::atof(argv[5]);
     if (settings.display_mode < 0 || settings.display_mode > 8 || settings.fps < 1 || settings.fps > 1000 ||
-        !(settings.seconds >= 0.0) || settings.start_order < -1)
+        !(settings.seconds >= 0.0) || !(settings.start >= 0.0))
         return usage();
     for (int i = 6; i < argc; ++i) {
         char* end = nullptr;

@@ -4,9 +4,10 @@
 // frames to the page.
 #pragma once
 
-// argv: "--capture" MODE INVERT FPS SECONDS START_ORDER FRAME...: as
-// zorbalux-render -mMODE [-r] --fps FPS --seconds SECONDS --start-order
-// START_ORDER (-1: from the beginning); frame numbers ascending.
+// argv: "--capture" MODE INVERT FPS SECONDS START FRAME...: as
+// zorbalux-render -mMODE [-r] --fps FPS --seconds SECONDS --start START
+// (seconds; the page turns its start order into the moment that order
+// begins); frame numbers ascending, counted from the start frame.
 // Each asked frame goes to Module.zlPage.frame(n, pixels, width, height);
 // when the last one is taken the page hears Module.zlPage.captureDone().
 int web_capture_main(int argc, char** argv);

@@ -108,22 +108,25 @@ TEST(Capture, TheSoundIsThePlayersOwnWhateverTheFrameRate) {
     EXPECT_EQ(a.samples.back(), 0);
 }
 
-TEST(Capture, StartOrderBeginsWithTheMusicOfThatOrder) {
+TEST(Capture, StartOrderBeginsWithTheSoundTheWholeShowHasThere) {
     REQUIRE_CONTENT();
     const std::string dir = fresh_dir();
-    // The recording begins one refresh (630 samples) into the show, with
-    // the first pass at which the jumped-to order is heard.
+    // The music played from its beginning by the player itself, from the
+    // first sample of frame round(67.68 s x 10) = 677 on: the moment order
+    // 12 begins, reached by playing, not by a jump.
     ToolRun run = render({"--start-order", "12", "--seconds", "0.5", "--fps", "10", "--png", "f", "--wav", "s.wav"},
                          dir);
     ASSERT_EQ(run.status, 0) << run.err;
     Wav wav;
     ASSERT_TRUE(read_wav(dir + "/s.wav", &wav));
-    const size_t frames = frame_files(dir + "/f").size();
+    const int64_t frames = static_cast<int64_t>(frame_files(dir + "/f").size());
+    const int64_t first = 677;
     EXPECT_EQ(static_cast<int64_t>(wav.samples.size() / 2),
-              samples_before_frame(static_cast<int64_t>(frames), rate, 10));
+              samples_before_frame(first + frames, rate, 10) - samples_before_frame(first, rate, 10));
     const size_t heard = rate * 4 / 10;   // well before the Escape at 0.5 s
     ASSERT_GE(wav.samples.size(), heard * 2);
-    const std::vector<int16_t> reference = reference_audio(heard, 12, rate / 70);
+    const std::vector<int16_t> reference =
+        reference_audio(heard, 0, static_cast<size_t>(samples_before_frame(first, rate, 10)));
     for (size_t i = 0; i < heard * 2; ++i) ASSERT_EQ(wav.samples[i], reference[i]) << "sample " << i / 2;
 }
 

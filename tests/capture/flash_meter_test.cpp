@@ -3,6 +3,7 @@
 // (a quarter of the screen, a tenth of the luminance, a saturated red).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <random>
 
@@ -109,8 +110,12 @@ TEST(FlashCheck, TheDefaultShowIsWithinTheLimit) {
     const std::string dir = fresh_dir();
     const ToolRun r = render({"--start-order", "3", "--seconds", "9", "--check-flashes", "--strict"}, dir);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_NE(r.out.find("zorbalux-render: times from the start of order 3, flashes: at most "), std::string::npos)
-        << r.out;
+    EXPECT_NE(r.out.find("zorbalux-render: flashes: at most "), std::string::npos) << r.out;
+    // Order 3 begins at 10.08 s; the stretches are named in the whole show's time.
+    const size_t listed = r.out.find("(show time):\n");
+    if (listed != std::string::npos) {
+        EXPECT_GE(std::atof(r.out.c_str() + listed + 14), 10.0) << r.out;
+    }
     EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
     EXPECT_TRUE(files_in(dir).empty()) << "the check wrote something";
 }

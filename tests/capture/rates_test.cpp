@@ -55,8 +55,9 @@ TEST(CaptureRates, EveryRateRecordsTheShowOfSeventyFramesASecond) {
     };
     const Case cases[] = {
         {{"--seconds", "1"}, {1, 2, 3, 7, 10, 25}},
-        // The recording then begins one refresh in, at every rate alike.
-        {{"--start-order", "12", "--seconds", "0.6"}, {2, 7}},
+        // From a start at a whole second, frame k is the screen at 67 + k / r
+        // at every rate r, and the sound begins at the same sample.
+        {{"--start", "1:07", "--seconds", "0.6"}, {2, 7}},
     };
     for (const Case& c : cases) {
         const std::string dir = fresh_dir();

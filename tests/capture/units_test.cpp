@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/screenshot.h"
@@ -146,6 +147,14 @@ TEST(RenderOptions, AcceptsTheDocumentedFormsAndRejectsTheRest) {
     EXPECT_EQ(o.display_mode, 3);
     EXPECT_EQ(o.fps, 70);
     EXPECT_EQ(o.start_order, -1);
+    EXPECT_LT(o.start, 0.0);
+    // --start in seconds or minutes and seconds.
+    const std::pair<const char*, double> starts[] = {
+        {"0", 0.0}, {"95.5", 95.5}, {"1:35.5", 95.5}, {"2:55", 175.0}, {"0:00.25", 0.25}, {"10:00", 600.0}};
+    for (const auto& [text, value] : starts) {
+        ASSERT_TRUE(parse({"--start", text, "--png", "a"}, &o, &error)) << text << ": " << error;
+        EXPECT_DOUBLE_EQ(o.start, value) << text;
+    }
     ASSERT_TRUE(parse({"--help"}, &o, &error));
     EXPECT_TRUE(o.help);
     ASSERT_TRUE(parse({"--list-modes"}, &o, &error));
@@ -172,6 +181,15 @@ TEST(RenderOptions, AcceptsTheDocumentedFormsAndRejectsTheRest) {
         {"--seconds", "-1", "--png", "a"},
         {"--seconds", "nan", "--png", "a"},
         {"--start-order", "x", "--png", "a"},
+        {"--start", "-1", "--png", "a"},
+        {"--start", "1:5", "--png", "a"},       // the seconds after a colon have two digits
+        {"--start", "1:60", "--png", "a"},
+        {"--start", "1:05:00", "--png", "a"},
+        {"--start", "1.", "--png", "a"},
+        {"--start", "1e3", "--png", "a"},
+        {"--start", "", "--png", "a"},
+        {"--start", "90000", "--png", "a"},
+        {"--start", "10", "--start-order", "3", "--png", "a"},   // one start only
         {"--png"},                                // value missing
         {"--png", ""},
         {"--video", "a.mkv", "--wav", "a.mkv"},

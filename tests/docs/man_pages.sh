@@ -18,7 +18,7 @@ options() {
 version=$("$BUILD/bin/rpk" --version | sed 's/.* //')
 [ -n "$version" ] || fail "rpk --version names no version"
 
-for tool in zorbalux zorbalux-render rpk difconv dfnconv palconv forge; do
+for tool in zorbalux zorbalux-render zorbalux-preview rpk difconv dfnconv palconv forge; do
   page="$SOURCE/docs/man/$tool.1"
   [ -f "$page" ] || fail "$tool: no manual page"
   grep -q "^\.TH .*\"zorbalux $version\"" "$page" || fail "$tool: the page is not of version $version"

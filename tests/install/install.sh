@@ -17,7 +17,7 @@ PREFIX=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$BUILD/CMakeCache.txt")
 
 DESTDIR="$WORK/stage" cmake --install "$BUILD" > "$WORK/install.log" || { cat "$WORK/install.log"; fail "install"; }
 root="$WORK/stage$PREFIX"
-for f in bin/zorbalux bin/zorbalux-render bin/rpk bin/difconv bin/dfnconv bin/palconv bin/forge \
+for f in bin/zorbalux bin/zorbalux-render bin/zorbalux-preview bin/rpk bin/difconv bin/dfnconv bin/palconv bin/forge \
          share/zorbalux/zorbalux.xm share/zorbalux/zorbalux.rpk share/zorbalux/content/palettes/tv.recipe \
          share/man/man1/zorbalux.1.gz share/man/man1/forge.1.gz \
          share/doc/zorbalux/copyright share/doc/zorbalux/changelog.Debian.gz share/applications/zorbalux.desktop \

@@ -18,7 +18,9 @@ TEST(StampRing, LooksUpTheNewestStampAtOrBeforeAFrame) {
                           Case{200, true, 3}, Case{256, true, 4}, Case{100000, true, 4}}) {
         order = row = 99;
         EXPECT_EQ(stamp_at(ring, c.frame, &order, &row), c.found) << c.frame;
-        if (c.found) EXPECT_EQ(row, c.row) << c.frame;
+        if (c.found) {
+            EXPECT_EQ(row, c.row) << c.frame;
+        }
     }
     ASSERT_TRUE(stamp_newest(ring, &order, &row));
     EXPECT_EQ(row, 4u);

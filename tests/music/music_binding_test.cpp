@@ -56,7 +56,7 @@ protected:
         std::string out = stdout_path;
         EXPECT_EXIT(
             {
-                std::freopen(out.c_str(), "wb", stdout);
+                if (!std::freopen(out.c_str(), "wb", stdout)) std::_Exit(2);
                 music_start(path.c_str());
                 std::fflush(stdout);
                 std::_Exit(0);

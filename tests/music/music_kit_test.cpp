@@ -14,6 +14,7 @@
 
 #include "host/headless_host.h"
 #include "host/host.h"
+#include "machine/pause.h"
 #include "sound/music_kit.h"
 #include "xm_fixture.h"
 
@@ -362,3 +363,27 @@ TEST(MusicKitWithoutSoundCard, BackEndLinesStayOffStandardError) {
 }
 
 }  // namespace
+
+// The host's Pause key holds the machine still: the device stops pulling
+// sound where it is, and pulls again once the machine goes on.
+TEST_F(MusicKit, AHeldMachineHoldsTheDeviceWhereItIs) {
+    MusicKitSetup s = setup_for(KitOutput::device);
+    ASSERT_TRUE(music_kit_init(&s));
+    ASSERT_EQ(music_kit_output(), KitOutput::device);
+    ASSERT_TRUE(music_kit_load(module.data(), module.size()));
+    ASSERT_TRUE(music_kit_upload());
+    music_kit_play();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    machine_set_paused(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));   // a fill under way ends
+    const uint64_t held = music_kit_rendered_frames();
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_EQ(music_kit_rendered_frames(), held) << "the device went on pulling while the machine was held";
+    machine_set_paused(false);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (music_kit_rendered_frames() < held + static_cast<uint64_t>(music_kit_rate() / 10) &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_GE(music_kit_rendered_frames(), held + static_cast<uint64_t>(music_kit_rate() / 10))
+        << "the device did not go on";
+}

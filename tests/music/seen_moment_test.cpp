@@ -29,7 +29,7 @@ const int headless_env = (setenv("ZL_HOST", "headless", 1), 0);
 constexpr int64_t latency_frames = 4410;   // 100 ms at 44.1 kHz
 OutputClock fake_clock() { return {true, kit.delivered, latency_frames}; }
 const KitOutputEntry fake_device = {"fake", KitOutput::device, nullptr, nullptr, nullptr,
-                                    fake_clock, nullptr, nullptr, nullptr};
+                                    fake_clock, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 class SeenMoment : public ::testing::TestWithParam<double> {};
 

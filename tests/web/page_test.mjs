@@ -3,9 +3,10 @@
 // over a slow line, it shows the intro's loading lines and the
 // photosensitivity notice, starts on a click, shows changing frames
 // letterboxed at 4:3, plays the music (the audio context runs and the polled
-// order advances); the controls have names and are reached by keyboard (F2),
-// keys there are not the show's, and the End show button pressed by keyboard
-// leads to the closing scene and the farewell line on the page. A site with
+// order advances), Pause holds it still and lets it go on; the controls have
+// names and are reached by keyboard (F2), keys there are not the show's, and
+// the End show button pressed by keyboard leads to the closing scene and the
+// farewell line on the page. A site with
 // missing and broken files names them all in one line and does not start.
 // Usage: node page_test.mjs BUILD_WEB [SCREENSHOT.png]
 import { readdirSync, writeFileSync } from 'node:fs';
@@ -154,6 +155,24 @@ try {
       (added.match(/Sound device lost \(the browser [a-z]+ the audio\); playing on the silent device while it is reopened\./g) ?? []).length === 1 &&
       (added.match(/Sound device reopened; the music plays on it again\./g) ?? []).length === 1, JSON.stringify(added));
   }
+
+  // Pause, the button: no frame drawn, the audio context suspended, the
+  // position heard standing; the button again, and all go on.
+  const linesBeforePause = (await page.evaluate(() => zorbalux.consoleText())).split('\n').length;
+  await page.click('#pause');
+  await new Promise((r) => setTimeout(r, 300));   // a pass under way ends
+  const held = await page.evaluate(() => ({ frames: zorbalux.frames, heard: zorbalux.music.heard(), state: zorbalux.music.context.state }));
+  await new Promise((r) => setTimeout(r, 1000));
+  const stillHeld = await page.evaluate(() => ({ frames: zorbalux.frames, heard: zorbalux.music.heard(), label: document.getElementById('pause').textContent }));
+  check('Pause holds picture and sound still', held.state === 'suspended' && stillHeld.frames === held.frames &&
+    stillHeld.heard === held.heard && stillHeld.label === 'Go on', JSON.stringify({ held, stillHeld }));
+  await page.focus('#screen');          // the button gives the keys back to the show
+  await page.keyboard.press('Pause');   // the key lets it go on too
+  await page.waitForFunction((n) => zorbalux.frames > n + 5, { timeout: 10000 }, held.frames).catch(() => {});
+  const going = await page.evaluate(() => ({ frames: zorbalux.frames, state: zorbalux.music.context.state }));
+  check('the Pause key lets it go on', going.frames > held.frames + 5 && going.state === 'running', JSON.stringify(going));
+  const pauseLines = (await page.evaluate(() => zorbalux.consoleText())).split('\n').slice(linesBeforePause - 1).join('\n');
+  check('Pause is not taken for a lost sound device', !/Sound device (lost|reopened)/.test(pauseLines), JSON.stringify(pauseLines));
 
   // Names for the controls and the picture.
   const tree = await page.accessibility.snapshot({ interestingOnly: false });

@@ -31,31 +31,31 @@ bool picture_height(const std::vector<ContentMember>& members, const std::string
     return false;
 }
 
-// What the scene draws during an order.
+// What the scene draws during an order (after the scene's name).
 std::string shows(const std::vector<OrderTime>& orders, size_t o, const OpeningPath& path, int32_t mago_height) {
     const OrderTime& order = orders[o];
     switch (o) {
-    case 0: return "opening: static";
+    case 0: return "static";
     case 1:
     case 2:
     case 3: {
-        std::string text = format("opening: the conjurer rises, top row %.0f to %.0f", path.start_y[o], path.end_y[o]);
+        std::string text = format("the conjurer rises, top row %.0f to %.0f", path.start_y[o], path.end_y[o]);
         if (o < 3) text += format(" (then a jump of %.0f rows)", path.jump(int(o)));
         if (o == 3) text += ", red pulses on rows 40, 48, 56";
         return text;
     }
     case 4:
-        return format("opening: the conjurer at rest at row %.0f (%.0f of %.0f rows on screen), 8 captions, "
+        return format("the conjurer at rest at row %.0f (%.0f of %.0f rows on screen), 8 captions, "
                       "each at least %.2f s",
                       path.rest_y, path.rest_rows, mago_height, shortest_caption_seconds(order));
-    case 5: return "opening: the logo flickers over the conjurer at rest";
-    case 6: return "second: the static and the conjurer fade, the logo stays";
-    case 7: return "second: the logo fades out";
-    case 8: return "second: black";
-    case 9: return "third: the eyes fade in";
+    case 5: return "the logo flickers over the conjurer at rest";
+    case 6: return "the static and the conjurer fade, the logo stays";
+    case 7: return "the logo fades out";
+    case 8: return "black";
+    case 9: return "the eyes fade in";
     case 10:
     case 11: {
-        std::string text = "third: the eyes, dolphins leaping";
+        std::string text = "the eyes, dolphins leaping";
         for (const Dolphin& d : dolphins) {
             if (d.order != int(o)) continue;
             const Leap leap = dolphin_leap(d);
@@ -69,7 +69,7 @@ std::string shows(const std::vector<OrderTime>& orders, size_t o, const OpeningP
         int block = 0;
         for (size_t p = first_lyric_order; p < o; ++p) block += orders[p].rows / lyric_rows;
         const int last = block + order.rows / lyric_rows - 1;
-        return format("fourth: lyric records %.0f to %.0f, each word at least %.2f s",
+        return format("lyric records %.0f to %.0f, each word at least %.2f s",
                       std::min(block, lyric_line_count - 1), std::min(last, lyric_line_count - 1),
                       shortest_lyric_word_seconds(order));
     }
@@ -93,7 +93,7 @@ bool make_timing_sheet(const std::vector<uint8_t>& xm, const std::vector<Content
         const OrderTime& order = orders[o];
         *sheet += format("%5.0f  %4.0f  %8.2f  %8.2f  %6.1f  ", double(o), order.rows, order.start, order.seconds,
                          1000.0 * order.seconds / order.rows) +
-                  shows(orders, o, path, mago_height) + "\n";
+                  order_scene_name(int(o)) + ": " + shows(orders, o, path, mago_height) + "\n";
     }
     const OrderTime& last = orders.back();
     *sheet += format("\nthe module lasts %.2f s, then plays again from order 0\n", last.start + last.seconds);

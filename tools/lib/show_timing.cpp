@@ -51,6 +51,13 @@ bool module_order_times(const std::vector<uint8_t>& xm, std::vector<OrderTime>* 
     return true;
 }
 
+const char* order_scene_name(int order) {
+    if (order <= 5) return "opening";
+    if (order <= 8) return "second";
+    if (order <= 11) return "third";
+    return "fourth";
+}
+
 int32_t clock_after(double seconds) { return static_cast<int32_t>(std::floor(70.0 * seconds)); }
 
 // The picture's y in the opening's orders 1 to 3: 200 - t/4, 200 - t/2 - 40, 200 - t - 60.

@@ -20,6 +20,10 @@ struct OrderTime {
 // Every order of the module in play order, timed by libopenmpt.
 bool module_order_times(const std::vector<uint8_t>& xm, std::vector<OrderTime>* orders, std::string* error);
 
+// The scene the show draws during an order, as the intro chooses it:
+// "opening" (orders 0 to 5), "second" (6 to 8), "third" (9 to 11), "fourth".
+const char* order_scene_name(int order);
+
 // The music clock (70 ticks a second) an order has reached after some seconds.
 int32_t clock_after(double seconds);
 

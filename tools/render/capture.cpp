@@ -5,6 +5,10 @@
 // n / fps to (n + 1) / fps, once they have been played. The sound is drawn
 // from the music kit one refresh interval at a time whatever the output
 // rate, so the show, its sound and its timing are the same at every rate.
+// A capture from a later moment runs the same passes from power-on and only
+// leaves out the frames and the sound before its first frame: frames before
+// it are never scanned out, their sound is drawn (the music's own state
+// moves on with it) and dropped.
 #include "tools/render/capture.h"
 
 #include <algorithm>
@@ -36,16 +40,17 @@ struct Capture {
     bool hook_added = false;   // once per process: a second capture reuses it
     CaptureSettings settings;
     CaptureSinks sinks;
-    int64_t next_frame = 0;   // output frames taken
-    int64_t next_audio = 0;   // output frames whose sound was handed over
+    // Frames are counted as in the whole show: the recording begins with
+    // first_frame, the frame of the start moment.
+    int64_t first_frame = 0;
+    // Frames before this one are passed over too (a skip during the run);
+    // stopped: nothing more is taken or handed over.
+    int64_t skip_to = 0;
+    bool stopped = false;
+    int64_t next_frame = 0;   // frames taken (or passed over before the first)
+    int64_t next_audio = 0;   // frames whose sound was handed over (or dropped)
     int64_t samples = 0;
     ScanoutPicture picture;
-    // Refresh intervals left out at the start (their sound too). Before the
-    // first interval has passed the music kit has played nothing, and so
-    // reports order 0; after a jump to a start order the recording begins
-    // one refresh in, with the first pass that shows the start order.
-    int64_t lead = 0;
-    int64_t lead_samples = 0;
     // Sound drawn from the music kit, one refresh interval at a time:
     // intervals drawn so far, and the samples not yet handed over, which
     // begin at sample frame sound_first of the stream.
@@ -58,28 +63,32 @@ Capture capture;
 
 int64_t sound_drawn() { return capture.sound_first + static_cast<int64_t>(capture.sound.size() / 2); }
 
-// Where output frame n's sound begins, in sample frames of the stream.
+// Where frame n's sound begins, in sample frames of the stream.
 int64_t frame_sound_start(int64_t n) {
-    return capture.lead_samples + samples_before_frame(n, capture.settings.mixing_rate, capture.settings.fps);
+    return samples_before_frame(n, capture.settings.mixing_rate, capture.settings.fps);
 }
 
-// Output frame n is the screen at lead / refresh_rate + n / fps seconds.
-double frame_moment(int64_t n) {
-    const int64_t fps = capture.settings.fps;
-    return static_cast<double>(capture.lead * fps + n * refresh_rate) / static_cast<double>(refresh_rate * fps);
-}
+// Frame n is the screen at n / fps seconds.
+double frame_moment(int64_t n) { return frame_time(n, capture.settings.fps); }
 
 void fail(const std::string& message) {
     capture.running = false;
     capture.sinks.fail(capture.sinks.context, message);
 }
 
+// Whether frame n is recorded (or passed over unseen).
+bool recorded(int64_t n) { return !capture.stopped && n >= capture.first_frame && n >= capture.skip_to; }
+
 // The program's last store came before this service point, so a scan-out
 // now is the picture the monitor shows at this moment.
 void take_frame() {
-    scanout_picture(capture.picture);
-    std::string error;
-    if (!capture.sinks.frame(capture.sinks.context, capture.next_frame, capture.picture, &error)) fail(error);
+    if (recorded(capture.next_frame)) {
+        scanout_picture(capture.picture);
+        std::string error;
+        if (!capture.sinks.frame(capture.sinks.context, capture.next_frame - capture.first_frame, capture.picture,
+                                 &error))
+            fail(error);
+    }
     ++capture.next_frame;
 }
 
@@ -103,13 +112,16 @@ void hand_over_sound() {
         const size_t at = static_cast<size_t>(start - capture.sound_first) * 2;
         const size_t count = static_cast<size_t>(end - start);
         std::string error;
-        if (capture.sinks.audio &&
-            !capture.sinks.audio(capture.sinks.context, capture.next_audio, capture.sound.data() + at, count, &error))
-            fail(error);
-        capture.samples += static_cast<int64_t>(count);
+        if (recorded(capture.next_audio)) {
+            if (capture.sinks.audio && !capture.sinks.audio(capture.sinks.context,
+                                                            capture.next_audio - capture.first_frame,
+                                                            capture.sound.data() + at, count, &error))
+                fail(error);
+            capture.samples += static_cast<int64_t>(count);
+        }
         ++capture.next_audio;
     }
-    // Drop what is behind the next frame's start (the lead, and what was handed over).
+    // Drop what is behind the next frame's start (handed over, or before the first frame).
     const int64_t keep_from = std::min(frame_sound_start(capture.next_audio), sound_drawn());
     if (keep_from > capture.sound_first) {
         capture.sound.erase(capture.sound.begin(),
@@ -129,7 +141,9 @@ void capture_hook(ServicePoint) {
     }
     while (frame_time(capture.intervals + 1, refresh_rate) <= now + time_slack) draw_interval();
     hand_over_sound();
-    if (moved && capture.sinks.progress) capture.sinks.progress(capture.sinks.context, capture.next_frame, now);
+    if (moved && capture.sinks.progress)
+        capture.sinks.progress(capture.sinks.context, std::max<int64_t>(0, capture.next_frame - capture.first_frame),
+                               std::max(0.0, now - capture.settings.start));
 }
 
 }  // namespace
@@ -137,17 +151,29 @@ void capture_hook(ServicePoint) {
 void capture_before_display() {
     if (!capture.running) return;
     video.display_mode = static_cast<uint8_t>(capture.settings.display_mode);
-    // The module is loaded and uploaded but not playing yet: playback will
-    // begin at row 0 of the start order.
-    if (capture.settings.start_order >= 0) music_kit_jump(static_cast<uint32_t>(capture.settings.start_order));
 }
+
+void capture_skip_to(double moment) {
+    const int64_t frame = std::llround(moment * capture.settings.fps);
+    capture.skip_to = std::max(capture.skip_to, frame);
+}
+
+void capture_stop() {
+    if (!capture.running || capture.stopped) return;
+    capture.stopped = true;
+    const double now = host_time_seconds();
+    headless_script_key(now, escape_make);
+    headless_script_key(now + 2 * monitor_refresh_interval, escape_break);
+}
+
+int64_t capture_first_frame() { return capture.first_frame; }
 
 CaptureResult capture_run(const CaptureSettings& settings, const CaptureSinks& sinks) {
     capture.settings = settings;
     capture.sinks = sinks;
+    capture.first_frame = capture.skip_to = std::llround(settings.start * settings.fps);
+    capture.stopped = false;
     capture.next_frame = capture.next_audio = capture.samples = 0;
-    capture.lead = settings.start_order >= 0 ? 1 : 0;
-    capture.lead_samples = samples_before_frame(capture.lead, settings.mixing_rate, refresh_rate);
     capture.intervals = 0;
     capture.sound.clear();
     capture.sound_first = 0;
@@ -160,11 +186,15 @@ CaptureResult capture_run(const CaptureSettings& settings, const CaptureSinks& s
     host_close();
     host_open();
     headless_set_frame_step(monitor_refresh_interval);
-    headless_keep_pictures(false);   // the capture scans out for itself
+    headless_keep_pictures(false);
+    // The capture scans out for itself, and only the frames it takes: the
+    // monitor's own refreshes (every one before the start too) are held back.
+    monitor_hold(true);
     // Escape falls on the first pass at or after the moment asked for, and
     // is let go two passes later.
-    headless_script_key(settings.seconds - time_slack, escape_make);
-    headless_script_key(settings.seconds + 2 * monitor_refresh_interval, escape_break);
+    const double escape = settings.start + settings.seconds;
+    headless_script_key(escape - time_slack, escape_make);
+    headless_script_key(escape + 2 * monitor_refresh_interval, escape_break);
     music_kit_preset.interactive = 0;
     music_kit_preset.output = KitOutput::offline;
     music_kit_preset.mixing_rate = settings.mixing_rate;
@@ -188,11 +218,12 @@ CaptureResult capture_run(const CaptureSettings& settings, const CaptureSinks& s
     CaptureResult result;
     result.status = intro_main(static_cast<int>(args.size()), argv.data());
     display_mode_override = nullptr;
+    monitor_hold(false);
     capture.running = false;
     // The sound of the frames whose interval was still running at the end.
     while (sound_drawn() < frame_sound_start(capture.next_frame)) draw_interval();
     hand_over_sound();
-    result.frames = capture.next_frame;
+    result.frames = std::max<int64_t>(0, capture.next_frame - capture.first_frame);
     result.samples = capture.samples;
     result.seconds = host_time_seconds();
     if (sinks.progress) sinks.progress(sinks.context, result.frames, result.seconds);

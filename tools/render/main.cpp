@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -73,7 +75,8 @@ void on_progress(void*, int64_t frames, double seconds) { progress_update(frames
 
 struct ModuleFacts {
     int orders = 0;
-    double seconds = 0.0;   // one pass from the start order to the end
+    double seconds = 0.0;         // one pass of the music, from order 0 to the end
+    double order_start = 0.0;     // where the start order begins in it
 };
 
 bool read_module(const std::string& path, int start_order, ModuleFacts* facts, std::string* error) {
@@ -91,12 +94,17 @@ bool read_module(const std::string& path, int start_order, ModuleFacts* facts, s
         return false;
     }
     facts->orders = openmpt_module_get_num_orders(module);
-    double start = 0.0;
     if (start_order >= 0 && start_order < facts->orders)
-        start = openmpt_module_set_position_order_row(module, start_order, 0);
-    facts->seconds = openmpt_module_get_duration_seconds(module) - start;
+        facts->order_start = openmpt_module_set_position_order_row(module, start_order, 0);
+    facts->seconds = openmpt_module_get_duration_seconds(module);
     openmpt_module_destroy(module);
     return true;
+}
+
+std::string format_seconds(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f s", seconds);
+    return text;
 }
 
 bool is_file(const std::string& path) {
@@ -151,8 +159,16 @@ int main(int argc, char** argv) {
     if (options.start_order >= module.orders)
         die("--start-order " + std::to_string(options.start_order) + " is past the music's last order (" +
             std::to_string(module.orders - 1) + ")");
-    const double seconds = options.seconds > 0.0 ? options.seconds : module.seconds;
-    if (!(seconds > 0.0)) die("the music has no length to capture; give --seconds");
+    // --start-order N: the moment order N begins when the music plays from
+    // the start, which is where the show's music begins.
+    const double start = options.start_order >= 0 ? module.order_start : std::max(0.0, options.start);
+    const double seconds = options.seconds > 0.0 ? options.seconds : module.seconds - start;
+    if (!(seconds > 0.0)) {
+        if (start > 0.0)
+            die("--start " + format_seconds(start) + " is at or past the music's end (" +
+                format_seconds(module.seconds) + "); give --seconds");
+        die("the music has no length to capture; give --seconds");
+    }
 
     if (!png_dir.empty() && !png_frames_open(&outputs.png, png_dir, 0, &error)) die(error);
     outputs.use_png = !png_dir.empty();
@@ -170,7 +186,7 @@ int main(int argc, char** argv) {
     settings.invert = options.invert;
     settings.fps = options.fps;
     settings.seconds = seconds;
-    settings.start_order = options.start_order;
+    settings.start = start;
     settings.mixing_rate = mixing_rate;
     CaptureSinks sinks;
     sinks.frame = on_frame;
@@ -193,10 +209,10 @@ int main(int argc, char** argv) {
     if (outputs.use_wav && !wav_finish(&outputs.wav, &error)) die(error);
     if (outputs.use_flashes) {
         bool too_many = false;
-        const std::string where_from =
-            options.start_order >= 0 ? "times from the start of order " + std::to_string(options.start_order) + ", "
-                                     : std::string();
-        std::printf("zorbalux-render: %s%s", where_from.c_str(), flash_report(outputs.flashes, 0.0, &too_many).c_str());
+        // A capture from a later start measures the whole show's pictures
+        // from its first frame on: the times are the whole show's.
+        const double first = static_cast<double>(std::llround(start * options.fps)) / options.fps;
+        std::printf("zorbalux-render: %s", flash_report(outputs.flashes, first, &too_many).c_str());
         if (too_many && options.strict) die("more than three flashes in one second, and --strict");
         if (too_many) std::fprintf(stderr, "zorbalux-render: warning: more than three flashes in one second\n");
     }

@@ -30,11 +30,11 @@ std::string mode_range() {
 
 std::string render_usage() {
     std::string text =
-        "Usage: zorbalux-render [-mN] [-r] [--fps N] [--seconds S] [--start-order N]\n"
-        "                       [--data DIR] (--png DIR | --video FILE [--enlarge])\n"
-        "                       [--wav FILE]\n"
-        "       zorbalux-render [-mN] [-r] [--seconds S] [--start-order N] [--data DIR]\n"
-        "                       --check-flashes [--strict]\n"
+        "Usage: zorbalux-render [-mN] [-r] [--fps N] [--seconds S]\n"
+        "                       [--start TIME | --start-order N] [--data DIR]\n"
+        "                       (--png DIR | --video FILE [--enlarge]) [--wav FILE]\n"
+        "       zorbalux-render [-mN] [-r] [--seconds S] [--start TIME | --start-order N]\n"
+        "                       [--data DIR] --check-flashes [--strict]\n"
         "\n"
         "Runs the show on a virtual clock and records what the monitor and the\n"
         "speakers would have shown and played, frame by frame.\n"
@@ -55,9 +55,13 @@ std::string render_usage() {
     text +=
         "  -r               exchange red and blue, as the intro's -r\n"
         "  --fps N          frames per second, 1 to 1000 (default 70)\n"
-        "  --seconds S      press Escape after S seconds of show (default: the length\n"
+        "  --seconds S      press Escape after S seconds of show (default: the rest\n"
         "                   of the music); the closing scene is recorded too\n"
-        "  --start-order N  start the music at pattern order N\n"
+        "  --start TIME     record from this moment of the show, seconds or M:SS.s:\n"
+        "                   the show runs from power-on to it unseen, so frame k is\n"
+        "                   frame round(TIME x fps) + k of the whole show\n"
+        "  --start-order N  record from the moment pattern order N begins in the\n"
+        "                   whole show (its first play, as the music times it)\n"
         "  --data DIR       where zorbalux.xm and zorbalux.rpk are (default: here)\n"
         "  --png DIR        one PNG per frame, DIR/frame_000000.png on, at 4:3\n"
         "  --video FILE     encode with ffmpeg: FFV1 and FLAC in Matroska, the screen's\n"
@@ -158,6 +162,12 @@ bool parse_render_options(int argc, char** argv, RenderOptions* options, std::st
                 *error = "--seconds must be a number above 0 and at most 86400, not '" + value + "'";
                 return false;
             }
+        } else if (arg == "--start") {
+            if (!take("--start")) return false;
+            if (!parse_show_time(value, &o.start)) {
+                *error = "--start must be seconds or M:SS.s from 0 to 86400, not '" + value + "'";
+                return false;
+            }
         } else if (arg == "--start-order") {
             if (!take("--start-order")) return false;
             if (!parse_whole_number(value, 0, 255, &number)) {
@@ -198,6 +208,10 @@ bool parse_render_options(int argc, char** argv, RenderOptions* options, std::st
         }
         if (o.png_dir.empty() == o.video_file.empty()) {
             *error = o.png_dir.empty() ? "give --png DIR or --video FILE" : "give only one of --png and --video";
+            return false;
+        }
+        if (o.start >= 0.0 && o.start_order >= 0) {
+            *error = "give only one of --start and --start-order";
             return false;
         }
         if (o.enlarge && o.video_file.empty()) {

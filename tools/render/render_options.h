@@ -6,8 +6,9 @@ struct RenderOptions {
     int display_mode = 3;
     bool invert = false;
     int fps = 70;
-    double seconds = 0.0;       // 0: the music's own length
-    int start_order = -1;
+    double seconds = 0.0;       // 0: the music's own length (from the start moment on)
+    double start = -1.0;        // --start: the moment of the show the recording begins; -1 not given
+    int start_order = -1;       // --start-order: the moment this order begins; -1 not given
     std::string data_dir;       // "" the current directory
     std::string png_dir;
     std::string video_file;

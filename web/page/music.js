@@ -10,6 +10,23 @@
 // context is resumed (or a new one made), and once it runs the worklet is
 // moved to where the silent copy is and the position is heard from it again.
 // One console line says the sound is lost, one that it is back.
+// Where a pattern order begins in the module (seconds from its start), as the
+// replay engine times it; the page's capture mode starts there.
+export async function orderStartSeconds(bytes, order) {
+  const { default: factory } = await import('./libopenmpt.worklet.js');
+  const lib = await factory();
+  const data = lib._malloc(bytes.length);
+  lib.HEAPU8.set(bytes, data);
+  const module = lib._openmpt_module_create_from_memory2(data, bytes.length, 0, 0, 0, 0, 0, 0, 0);
+  lib._free(data);
+  if (!module) throw new Error('zorbalux.xm is not a music module the player accepts');
+  const orders = lib._openmpt_module_get_num_orders(module);
+  const seconds = order < orders ? lib._openmpt_module_set_position_order_row(module, order, 0) : -1;
+  lib._openmpt_module_destroy(module);
+  if (seconds < 0) throw new Error(`start order ${order} is past the music's last order (${orders - 1})`);
+  return seconds;
+}
+
 export function createMusic(page) {
   let context = null;
   let node = null;
@@ -34,7 +51,9 @@ export function createMusic(page) {
   let resyncing = 0;        // when the worklet was last moved to the silent copy's time
   let generation = 0;       // stamps of older generations were mixed before the last move
   let nodeLoaded = false;   // the current worklet holds the module
+  let paused = null;        // {at}: the Pause key holds the context still
   let floor = null;         // {position, until}: not reported below what the silent copy last said
+  let handover = -1;        // the silent copy's last position when the worklet took over again
 
   const blockFrames = 128;  // the worklet's render quantum
   const chunkFrames = 64;   // main-thread mixing granularity, as natively
@@ -67,7 +86,7 @@ export function createMusic(page) {
     context.onstatechange = () => {
       if (opened !== context) return;
       if (context.state === 'running') resync();
-      else soundLost(context.state === 'closed' ? 'the browser closed the audio' : 'the browser suspended the audio');
+      else if (!paused || context.state === 'closed') soundLost(lostReason());
     };
     return context.sampleRate;
   }
@@ -139,7 +158,10 @@ export function createMusic(page) {
     if (!context || stamps.length === 0) return null;
     const t = context.getOutputTimestamp();
     let seconds = (t.contextTime ?? context.currentTime) + Math.max(0, ahead);
-    if (t.performanceTime) seconds += Math.max(0, performance.now() - t.performanceTime) / 1000;
+    // Moved on with the clock since the timestamp, unless the context stands (paused).
+    if (t.performanceTime && context.state === 'running') {
+      seconds += Math.max(0, performance.now() - t.performanceTime) / 1000;
+    }
     const frame = seconds * context.sampleRate;
     if (stamps[0].frame > frame) return null;
     // The newest stamp at or before the frame being output.
@@ -150,6 +172,10 @@ export function createMusic(page) {
       if (stamps[mid].frame <= frame) lo = mid; else hi = mid;
     }
     return { stamp: stamps[lo], frame };
+  }
+
+  function lostReason() {
+    return context.state === 'closed' ? 'the browser closed the audio' : 'the browser suspended the audio';
   }
 
   // The sound stopped: the silent copy takes over from the module time last heard.
@@ -176,7 +202,7 @@ export function createMusic(page) {
   }
 
   async function reopen() {
-    if (!lost) return;
+    if (!lost || paused) return;
     if (resyncing && performance.now() - resyncing < 1500) return;
     resyncing = 0;   // a move that was never heard: try again
     try {
@@ -209,6 +235,7 @@ export function createMusic(page) {
 
   function back() {
     floor = { position: lost.newest, until: performance.now() + 1000 };
+    handover = lost.newest;
     lost = null;
     resyncing = 0;
     clearInterval(retry);
@@ -243,6 +270,7 @@ export function createMusic(page) {
     async play() {
       stamps = [];
       floor = null;
+      handover = -1;
       playing = true;
       heardSeconds = 0;
       heardAt = 0;
@@ -257,8 +285,23 @@ export function createMusic(page) {
       clearInterval(retry);
       node?.port.postMessage({ cmd: 'stop' });
     },
-    restart() { stamps = []; },
+    // Paused: the context stands still with what it holds, its clock too, so
+    // the heard position stays where it was and goes on from there (the
+    // silent copy of a lost context likewise leaves the pause out).
+    freeze(frozen) {
+      if (frozen && !paused) {
+        paused = { at: performance.now() };
+        if (context && !lost) context.suspend();
+      } else if (!frozen && paused) {
+        if (lost) lost.since += performance.now() - paused.at;
+        paused = null;
+        if (context && !lost) context.resume();
+        else if (lost) reopen();
+      }
+    },
+    restart() { stamps = []; handover = -1; },
     jump(order) {
+      handover = -1;
       if (heardOutput) node?.port.postMessage({ cmd: 'jump', order });
       if (module) lib._openmpt_module_set_position_order_row(module, order, 0);
       if (lost) { lost.since = performance.now(); lost.mixed = 0; lost.newest = mixLocal(0); }
@@ -272,7 +315,12 @@ export function createMusic(page) {
         back();
       }
       const now = stampNow(ahead);
-      if (!now) return -1;
+      // Just back, a poll for an earlier moment than the one that found the
+      // first block of the moved worklet still has the silent copy's word.
+      // Just back, a poll for a moment before the moved worklet's first block
+      // (a poll looking less far ahead than the one that found it) still has
+      // the silent copy's word.
+      if (!now) return handover;
       const { stamp, frame } = now;
       if (stamp.seconds !== undefined) {
         // The module time heard now: the frame was looked up for ahead seconds on.

@@ -2,8 +2,9 @@
 // switches from the address (?m=1, ?r), shows its console lines and its
 // pictures (4:3, sharp at any size), full screen, screenshots, the start
 // gesture the browser needs before sound, and the deterministic mode for
-// tests (?capture&m=3&fps=70&seconds=20&start=6&frames=1,2,3). ?simd=plain (or
-// sse2, ssse3) forces the kernels' instruction-set level, as ZL_SIMD does.
+// tests (?capture&m=3&fps=70&seconds=20&start=6&frames=1,2,3: from the
+// moment order 6 begins). ?simd=plain (or sse2, ssse3) forces the kernels'
+// instruction-set level, as ZL_SIMD does.
 // Every file is loaded and checked before the show starts: the missing or
 // broken ones are named in one line instead. F2 moves the keyboard to the
 // controls and back. A service worker (sw.js) keeps the site for offline visits.
@@ -181,6 +182,13 @@ function leaveTools() {
 }
 for (const type of ['keydown', 'keyup']) {
   window.addEventListener(type, (e) => {
+    // Pause is the host's wherever the focus is: it holds the show still.
+    if (e.code === 'Pause') {
+      e.stopImmediatePropagation();
+      e.preventDefault();
+      if (type === 'keydown' && !e.repeat) page.module?._web_host_pause();
+      return;
+    }
     const hostKey = e.code === 'F2' && !e.altKey && !e.ctrlKey && !e.metaKey && !e.shiftKey;
     if (!hostKey && !inTools()) return;
     e.stopImmediatePropagation();
@@ -215,6 +223,13 @@ document.getElementById('shot').addEventListener('click', async () => {
   setTimeout(() => URL.revokeObjectURL(link.href), 1000);
 });
 document.getElementById('escape').addEventListener('click', () => page.module?._web_host_escape());
+// Pause: the button or the Pause key; picture, sound and clocks stand still together.
+const pauseButton = document.getElementById('pause');
+pauseButton.addEventListener('click', () => page.module?._web_host_pause());
+page.paused = (paused) => {
+  page.isPaused = paused;
+  pauseButton.textContent = paused ? 'Go on' : 'Pause';
+};
 
 // Deterministic mode: frames handed over by number.
 page.frame = (n, pixels, width, height) => { page.captured.set(n, { width, height, pixels }); };
@@ -309,11 +324,15 @@ async function loadAll() {
   return named;
 }
 
-function commandLine() {
+// start=N: from the moment order N begins in the whole show, as
+// zorbalux-render --start-order N (-1 or none: from the beginning).
+async function commandLine(music, orderStartSeconds) {
   if (params.has('capture')) {
     const frames = (params.get('frames') ?? '').split(',').filter((f) => f !== '');
+    const order = Number(params.get('start') ?? '-1');
+    const start = order >= 0 ? await orderStartSeconds(music, order) : 0;
     return ['--capture', params.get('m') ?? '3', params.has('r') ? '1' : '0', params.get('fps') ?? '70',
-      params.get('seconds') ?? '20', params.get('start') ?? '-1', ...frames];
+      params.get('seconds') ?? '20', String(start), ...frames];
   }
   // The intro's own switches, checked by the intro's own rules.
   const args = [];
@@ -326,7 +345,7 @@ async function run() {
   const files = await loadAll();
   progress.hidden = true;
   const { default: zorbaluxModule } = files['zorbalux.js'].value;
-  const { createMusic } = files['music.js'].value;
+  const { createMusic, orderStartSeconds } = files['music.js'].value;
   const compiled = files['zorbalux.wasm'].value;
   const instance = await zorbaluxModule({
     zlPage: page,
@@ -349,7 +368,7 @@ async function run() {
   instance.FS.writeFile('/zorbalux.xm', files['zorbalux.xm'].value);
   instance.FS.writeFile('/zorbalux.rpk', files['zorbalux.rpk'].value);
   try {
-    instance.callMain(commandLine());
+    instance.callMain(await commandLine(files['zorbalux.xm'].value, orderStartSeconds));
   } catch (e) {
     if (!(e && e.name === 'ExitStatus')) throw e;
   }
