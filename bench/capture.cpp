@@ -13,7 +13,6 @@
 // settings: the anchor that the encoder's pace sets. And reaching a moment
 // of the show (a capture that starts there) against capturing up to it.
 #include <benchmark/benchmark.h>
-#include <dirent.h>
 #include <libopenmpt/libopenmpt.h>
 #include <fcntl.h>
 #include <sched.h>
@@ -27,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -60,16 +60,10 @@ long peak_kb(pid_t pid) {
     return at == std::string::npos ? -1 : std::atol(status.c_str() + at + 6);
 }
 
+// Removes a folder and all it holds (a link inside is removed, not followed).
 void remove_tree(const std::string& path) {
-    if (DIR* d = ::opendir(path.c_str())) {
-        while (dirent* e = ::readdir(d))
-            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-                remove_tree(path + "/" + e->d_name);
-        ::closedir(d);
-        ::rmdir(path.c_str());
-    } else {
-        ::unlink(path.c_str());
-    }
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
 }
 
 struct ToolFigures {

@@ -23,6 +23,8 @@
 #include <string>
 #include <thread>
 
+#include "bench/xvfb.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -91,34 +93,15 @@ void report(benchmark::State& state, const Share& share, double process_goal, do
 
 void BM_WindowUnderXvfb(benchmark::State& state) {
     for (auto _ : state) {
-        int fds[2];
-        if (::pipe(fds) != 0) return state.SkipWithError("no pipe");
-        const pid_t xvfb = ::fork();
-        if (xvfb == 0) {
-            ::close(fds[0]);
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-            const std::string fd = std::to_string(fds[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                     static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        char number[16] = {};
-        const ssize_t n = ::read(fds[0], number, sizeof number - 1);
-        ::close(fds[0]);
-        if (n <= 0) {
+        pid_t xvfb = -1;
+        const std::string display = bench_xvfb::start(&xvfb);
+        if (display.empty()) {
             stop(xvfb);
             return state.SkipWithError("Xvfb did not start (run scripts/deps.sh)");
         }
-        const std::string display = ":" + std::string(number, std::strlen(number) - (number[n - 1] == '\n'));
         const pid_t intro = ::fork();
         if (intro == 0) {
-            const int null = ::open("/dev/null", O_RDWR);
-            ::dup2(null, 0);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
+            bench_xvfb::silence();
             if (::chdir(data_dir.c_str()) != 0) ::_exit(127);
             ::setenv("DISPLAY", display.c_str(), 1);
             ::setenv("ZL_HOST", "window", 1);

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -51,16 +52,10 @@ std::vector<std::string> take_snapshot(const std::string& dir) {
     return files;
 }
 
+// Removes a folder and all it holds (a link inside is removed, not followed).
 void remove_tree(const std::string& path) {
-    if (DIR* d = ::opendir(path.c_str())) {
-        while (dirent* e = ::readdir(d))
-            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-                remove_tree(path + "/" + e->d_name);
-        ::closedir(d);
-        ::rmdir(path.c_str());
-    } else {
-        ::unlink(path.c_str());
-    }
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
 }
 
 // The last line forge wrote on its standard error, its message.
