@@ -83,6 +83,9 @@ TEST(WholeReset, TheShowRunTwiceInOneProcessMatchesItselfAndAFreshProcess) {
     intro_reset();
     headless_reset();
     const Recording second = capture_here();
+    // The tests after this one in the same process start from power-on too.
+    intro_reset();
+    headless_reset();
     ASSERT_EQ(first.status, 0);
     ASSERT_EQ(second.status, 0);
 
