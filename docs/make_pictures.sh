@@ -25,8 +25,8 @@ picture() {
   echo "docs/$name.png"
 }
 
-# The second scene from order 3 on, so that the conjurer rests where the
-# opening left it. Frame numbers are seconds x 35 (see the timing sheet).
+# Each capture starts where an order begins in the whole show; frame numbers
+# are seconds from there x 35 (see the timing sheet).
 picture scene1 21 --start-order 3 --seconds 1
 picture scene2 693 --start-order 3 --seconds 20
 picture scene3 238 --start-order 10 --seconds 7
