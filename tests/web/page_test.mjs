@@ -115,7 +115,11 @@ try {
       for (const end = performance.now() + ms; performance.now() < end; await pause()) into.push(music.heard());
     };
     const before = [];
-    await sample(1500, before);
+    const beforeTimes = [];
+    for (const end = performance.now() + 1500; performance.now() < end; await pause()) {
+      before.push(music.heard());
+      beforeTimes.push(performance.now());
+    }
     const resume = AudioContext.prototype.resume;
     if (how === 'suspend') AudioContext.prototype.resume = function refused() { return Promise.resolve(); };
     const takenAt = performance.now();
@@ -131,14 +135,18 @@ try {
       after.push(music.heard());
       if (backIn === null && !music.lost() && music.context.state === 'running') backIn = performance.now() - freedAt;
     }
-    return { before, during, after, lostMeanwhile, backIn, seconds: (performance.now() - takenAt) / 1000 };
+    // The pace before, from the moments of the first and the last row change
+    // seen (a count of changes alone is a row off either way).
+    const changedAt = beforeTimes.filter((t, i) => i > 0 && before[i] !== before[i - 1]);
+    const rowSeconds = changedAt.length >= 2 ? (changedAt.at(-1) - changedAt[0]) / 1000 / (changedAt.length - 1) : 1.5;
+    return { before, during, after, lostMeanwhile, backIn, rowSeconds, seconds: (performance.now() - takenAt) / 1000 };
   }, how);
   const changes = (positions) => positions.filter((p, i) => i > 0 && p !== positions[i - 1]).length;
   const show = (p) => `${p >> 16}:${p & 0xffff}`;
   for (const [how, done] of [['suspend', 'suspended'], ['close', 'closed']]) {
     const linesBefore = (await page.evaluate(() => zorbalux.consoleText())).split('\n').length;
     const r = await takeAway(how);
-    const rowSeconds = 1.5 / Math.max(1, changes(r.before));
+    const rowSeconds = r.rowSeconds;
     const all = [...r.before, ...r.during, ...r.after];
     const steppedBack = all.findIndex((p, i) => i > 0 && p < all[i - 1]);
     const rows = changes([r.before.at(-1), ...r.during, ...r.after]);
