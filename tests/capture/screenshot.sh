@@ -15,7 +15,7 @@ xvfb_start
 cd "$work" || exit 1
 DISPLAY="$display" SDL_AUDIODRIVER=dummy ZL_HOST=window "$data/zorbalux" >out 2>err &
 intro=$!
-xvfb_wait_window err
+xvfb_wait_window err out
 xvfb_wait_picture shown.png 0.01
 xvfb_key ctrl+F5
 for i in $(seq 1 25); do [ -f zorbalux_001.png ] && break; sleep 0.2; done

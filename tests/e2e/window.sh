@@ -20,7 +20,7 @@ DISPLAY="$display" SDL_AUDIODRIVER=alsa ALSA_CONFIG_PATH="$work/no_cards.conf" Z
 intro=$!
 
 # Wait for the window and for the show to light it.
-xvfb_wait_window "$work/err"
+xvfb_wait_window "$work/err" "$work/out"
 xvfb_wait_picture "$work/shot.png" 0.02
 
 # Make the window wider than 4:3: the picture must sit in a centred 4:3 area

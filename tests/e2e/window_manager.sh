@@ -28,7 +28,7 @@ done
 cd "$data" || exit 1
 DISPLAY="$display" SDL_AUDIODRIVER=dummy ZL_HOST=window ./zorbalux >"$work/out" 2>"$work/err" &
 intro=$!
-xvfb_wait_window "$work/err"
+xvfb_wait_window "$work/err" "$work/out"
 # The window manager frames the window a moment after it maps: wait for it.
 extents=""
 for i in $(seq 1 150); do
