@@ -16,6 +16,7 @@
 #include "formats/codecs.h"
 #include "formats/packer.h"
 #include "framework/framework.h"
+#include "machine/fd_write.h"
 
 const char* const msg_unable_to_create = "Unable to create file";
 const char* const msg_unsafe_name = "Unsafe member name: it would be written outside the current directory";
@@ -205,18 +206,7 @@ const char* write_member_file(const fs::path& target, const ArchiveEntry* entry,
     const mode_t mask = ::umask(0);
     ::umask(mask);
     errno = 0;
-    bool written = ::fchmod(fd, 0666 & ~mask) == 0;
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    for (uint32_t done = 0; written && done < entry->unpacked_size;) {
-        const ssize_t put = ::write(fd, bytes + done, entry->unpacked_size - done);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) {
-            if (put == 0) errno = ENOSPC;
-            written = false;
-            break;
-        }
-        done += static_cast<uint32_t>(put);
-    }
+    bool written = ::fchmod(fd, 0666 & ~mask) == 0 && write_all(fd, data, entry->unpacked_size);
     struct timespec times[2];
     if (written && dos_unpack_time(entry->file_time, entry->file_date, &times[1])) {
         times[0] = times[1];

@@ -16,6 +16,7 @@
 #include "formats/crc32.h"
 #include "formats/packer.h"
 #include "framework/framework.h"
+#include "machine/fd_write.h"
 #include "machine/dos_files.h"
 
 const char* const msg_error_opening = "Error opening file!";
@@ -297,17 +298,10 @@ bool copy_into(const char* from, int to)
             ok = false;
             break;
         }
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(to, buffer + done, static_cast<size_t>(got - done));
-            if (put < 0 && errno == EINTR) continue;
-            if (put <= 0) {
-                if (put == 0) errno = ENOSPC;
-                ok = false;
-                break;
-            }
-            done += put;
+        if (!write_all(to, buffer, static_cast<size_t>(got))) {
+            ok = false;
+            break;
         }
-        if (!ok) break;
     }
     const int saved = errno;
     ::close(in);

@@ -12,6 +12,10 @@ bool write_all(int fd, const void* data, size_t size) {
             if (errno == EINTR) continue;
             return false;
         }
+        if (done == 0) {   // nothing taken and no error: a full device, not a reason to spin
+            errno = ENOSPC;
+            return false;
+        }
         bytes += done;
         size -= static_cast<size_t>(done);
     }
