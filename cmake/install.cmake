@@ -11,8 +11,9 @@ set(ZL_INSTALL_DATA_DIR ${CMAKE_INSTALL_DATADIR}/zorbalux)
 target_compile_definitions(zorbalux PRIVATE
   ZL_INSTALLED_DATA_DIR="${CMAKE_INSTALL_FULL_DATADIR}/zorbalux")
 
-install(TARGETS zorbalux rpk difconv dfnconv palconv forge zorbalux-render zorbalux-preview
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The programs installed; package_files below builds the same list.
+set(ZL_INSTALLED_PROGRAMS zorbalux rpk difconv dfnconv palconv forge zorbalux-render zorbalux-preview)
+install(TARGETS ${ZL_INSTALLED_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_BINARY_DIR}/data/zorbalux.xm ${CMAKE_BINARY_DIR}/data/zorbalux.rpk
   DESTINATION ${ZL_INSTALL_DATA_DIR})
 # The content's sources, for building content of one's own with forge.
@@ -82,4 +83,4 @@ include(CPack)
 add_custom_target(show)
 add_dependencies(show zorbalux content)
 add_custom_target(package_files)
-add_dependencies(package_files show rpk difconv dfnconv palconv forge zorbalux-render package_docs)
+add_dependencies(package_files show ${ZL_INSTALLED_PROGRAMS} package_docs)
