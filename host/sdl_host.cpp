@@ -254,7 +254,9 @@ void toggle_fullscreen() {
     SDL_SetWindowFullscreen(win.window, win.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
+// Closing the window ends the show: a paused one goes on to its end.
 void queue_escape_press() {
+    if (machine_paused()) host_pause_toggle();
     if (win.close_sent) return;
     win.close_sent = true;
     const uint8_t make = 0x01;
@@ -314,14 +316,10 @@ void sdl_host_pump() {
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
         case SDL_QUIT:
-            if (machine_paused()) host_pause_toggle();   // closing ends the show: it goes on to its end
             queue_escape_press();
             break;
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
-                if (machine_paused()) host_pause_toggle();
-                queue_escape_press();
-            }
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) queue_escape_press();
             break;
         case SDL_SYSWMEVENT:
             note_x_event(e.syswm.msg);
