@@ -143,8 +143,6 @@ void quiet_describe(char* text, size_t size, int64_t, int64_t) {
     std::snprintf(text, size, "Sound latency: none (silent output)");
 }
 
-}  // namespace
-
 const KitOutputEntry kit_outputs[] = {
     {"pulse", KitOutput::device, pulse_allowed, pulse_open, pulse_output_close, pulse_clock, nullptr,
      pulse_output_failed, nullptr, pulse_output_cork, pulse_describe},
@@ -157,7 +155,8 @@ const KitOutputEntry kit_outputs[] = {
     {"offline", KitOutput::offline, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
      quiet_describe},
 };
-const size_t kit_output_count = sizeof kit_outputs / sizeof kit_outputs[0];
+
+}  // namespace
 
 const KitOutputEntry* kit_open_device(const MusicKitSetup& setup) {
     audio_backend_messages_off();

@@ -34,9 +34,6 @@ struct KitOutputEntry {
     void (*describe)(char* text, size_t size, int64_t latency, int64_t offset);
 };
 
-extern const KitOutputEntry kit_outputs[];
-extern const size_t kit_output_count;
-
 // Opens the first device output the environment allows that opens. Null when
 // none does.
 const KitOutputEntry* kit_open_device(const MusicKitSetup& setup);

@@ -110,9 +110,6 @@ void current(uint32_t* order, uint32_t* row) {
     else split(position, order, row);
 }
 
-}  // namespace
-
-namespace {
 
 void freeze_output(bool frozen) {
     if (kit.initialised && kit.output == KitOutput::device) web_music_freeze(frozen ? 1 : 0);
