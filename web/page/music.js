@@ -315,8 +315,6 @@ export function createMusic(page) {
         back();
       }
       const now = stampNow(ahead);
-      // Just back, a poll for an earlier moment than the one that found the
-      // first block of the moved worklet still has the silent copy's word.
       // Just back, a poll for a moment before the moved worklet's first block
       // (a poll looking less far ahead than the one that found it) still has
       // the silent copy's word.

@@ -71,7 +71,7 @@ window.addEventListener('resize', draw);
 
 // What the page tells of its pace: the monitor's refreshes shown and the
 // program's passes, counted from the first picture (or the last reset).
-const counts = { passes: 0, refreshes: 0, since: null, first: null, last: null };
+const counts = { passes: 0, refreshes: 0, first: null, last: null };
 page.monitorRate = 70;   // refreshes a second of the stand-in monitor; the program sets it
 page.pass = () => { counts.passes += 1; };
 // The rates are taken between the first and the last refresh counted, so
@@ -227,7 +227,6 @@ document.getElementById('escape').addEventListener('click', () => page.module?._
 const pauseButton = document.getElementById('pause');
 pauseButton.addEventListener('click', () => page.module?._web_host_pause());
 page.paused = (paused) => {
-  page.isPaused = paused;
   pauseButton.textContent = paused ? 'Go on' : 'Pause';
 };
 
