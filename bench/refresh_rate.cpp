@@ -126,14 +126,16 @@ void report(benchmark::State& state, const Pace& pace) {
 void BM_WindowRefreshRate(benchmark::State& state) {
     const bool coarse = state.range(0) != 0;
     for (auto _ : state) {
+        int fds[2];
+        if (::pipe(fds) != 0) return state.SkipWithError("no pipe");
         pid_t xvfb = -1;
         const std::string display = bench_xvfb::start(&xvfb);
         if (display.empty()) {
             bench_xvfb::stop(xvfb);
+            ::close(fds[0]);
+            ::close(fds[1]);
             return state.SkipWithError("Xvfb did not start (run scripts/deps.sh)");
         }
-        int fds[2];
-        if (::pipe(fds) != 0) return state.SkipWithError("no pipe");
         const pid_t intro = ::fork();
         if (intro == 0) {
             ::close(fds[0]);

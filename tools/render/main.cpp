@@ -211,7 +211,7 @@ int main(int argc, char** argv) {
         bool too_many = false;
         // A capture from a later start measures the whole show's pictures
         // from its first frame on: the times are the whole show's.
-        const double first = static_cast<double>(std::llround(start * options.fps)) / options.fps;
+        const double first = static_cast<double>(capture_first_frame()) / options.fps;
         std::printf("zorbalux-render: %s", flash_report(outputs.flashes, first, &too_many).c_str());
         if (too_many && options.strict) die("more than three flashes in one second, and --strict");
         if (too_many) std::fprintf(stderr, "zorbalux-render: warning: more than three flashes in one second\n");
