@@ -1,11 +1,10 @@
 #include "tools/forge/content_members.h"
 
-#include <sys/stat.h>
-
 #include "scenes/show_members.h"
 #include "scenes/show_words.h"
 #include "tools/forge/picture_members.h"
 #include "tools/forge/words_check.h"
+#include "tools/lib/file_names.h"
 #include "tools/lib/font_recipe.h"
 #include "tools/lib/output_file.h"
 #include "tools/lib/palette_file.h"
@@ -16,11 +15,6 @@ std::string stem(const std::string& name) { return name.substr(0, name.rfind('.'
 
 bool ends_with(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-bool is_present(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
 }
 
 }  // namespace
@@ -44,7 +38,7 @@ bool build_content_members(const std::string& content_dir, std::vector<ContentMe
         } else if (name == words_member_name) {
             // Optional: without a words file the show keeps its built-in words.
             const std::string source = content_dir + "/" + name;
-            if (!is_present(source)) continue;
+            if (!path_exists(source)) continue;
             if (!read_input_file(source, &member.bytes, error)) return false;
             if (!check_words(source, member.bytes, *members, error)) return false;
         } else if (ends_with(name, ".dfn")) {

@@ -11,7 +11,6 @@
 #include <cstring>
 #include <string>
 
-#include "formats/image.h"
 #include "tools/forge/archive_stage.h"
 #include "tools/forge/contact_sheet.h"
 #include "tools/forge/content_members.h"
@@ -19,6 +18,7 @@
 #include "tools/forge/picture_members.h"
 #include "tools/forge/starter_kit.h"
 #include "tools/forge/timing_sheet.h"
+#include "tools/lib/file_names.h"
 #include "tools/lib/output_file.h"
 #include "tools/lib/png_io.h"
 #include "tools/lib/show_timing.h"
@@ -62,29 +62,14 @@ bool is_directory(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool is_present(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
-}
-
 void warn(const std::string& message) { std::fprintf(stderr, "%s: warning: %s\n", tool, message.c_str()); }
 
-// The conjurer's height, from the header of its picture.
-int32_t mago_rows(const std::vector<ContentMember>& members) {
-    for (const ContentMember& m : members)
-        if (m.name == "mago5.dif" && m.bytes.size() >= image_fields_end) {
-            const uint8_t* h = &m.bytes[image_height_at];
-            return int32_t(h[0] | h[1] << 8 | h[2] << 16 | uint32_t(h[3]) << 24);
-        }
-    return 0;
-}
-
-// The music: the content's own module, checked and its map printed, or the
-// composed one. Counts the warnings.
+// The music: the content's own module, checked and its map printed (and
+// kept in *map, the timing sheet), or the composed one. Counts the warnings.
 bool choose_music(const std::string& content_dir, const std::vector<ContentMember>& members,
-                  std::vector<uint8_t>* xm, int* warnings, std::string* error) {
+                  std::vector<uint8_t>* xm, std::string* map, int* warnings, std::string* error) {
     const std::string own = content_dir + "/" + own_module_name;
-    if (!is_present(own)) {
+    if (!path_exists(own)) {
         *xm = build_zorbalux_xm();
         return true;
     }
@@ -95,11 +80,12 @@ bool choose_music(const std::string& content_dir, const std::vector<ContentMembe
         return false;
     }
     std::printf("forge: the music is %s, in place of the composed module\n", own.c_str());
-    std::string map;
-    if (!make_timing_sheet(*xm, members, &map, error)) return false;
-    std::fputs(map.c_str(), stdout);
+    int32_t mago_height = 0;
+    if (!mago_picture_height(members, &mago_height, error)) return false;
+    *map = timing_sheet_of(orders, mago_height);
+    std::fputs(map->c_str(), stdout);
     std::fflush(stdout);
-    for (const std::string& miss : module_misses(orders, mago_rows(members))) {
+    for (const std::string& miss : module_misses(orders, mago_height)) {
         warn(own + ": " + miss);
         ++*warnings;
     }
@@ -159,7 +145,8 @@ int main(int argc, char** argv) {
         ++warnings;
     }
     std::vector<uint8_t> xm;
-    if (!choose_music(content_dir, members, &xm, &warnings, &error)) return fail(error);
+    std::string timing;   // the timing sheet, made once
+    if (!choose_music(content_dir, members, &xm, &timing, &warnings, &error)) return fail(error);
     if (strict && warnings > 0)
         return fail(std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings") +
                     " and --strict: nothing written");
@@ -167,8 +154,8 @@ int main(int argc, char** argv) {
     // Everything is made before anything is written.
     RgbaImage sheet;
     if (!sheet_path.empty() && !make_contact_sheet(members, &sheet, &error)) return fail(error);
-    std::string timing;
-    if (!timing_path.empty() && !make_timing_sheet(xm, members, &timing, &error)) return fail(error);
+    if (!timing_path.empty() && timing.empty() && !make_timing_sheet(xm, members, &timing, &error))
+        return fail(error);
     if (!write_content_archive(out_dir + "/zorbalux.rpk", members, verbose, &error)) return fail(error);
     if (!write_output_file(out_dir + "/zorbalux.xm", xm, &error)) return fail(error);
     if (!sheet_path.empty() && !png_write(sheet_path, sheet, &error)) return fail(error);

@@ -1,13 +1,12 @@
 #include "tools/forge/picture_members.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <filesystem>
 
 #include "scenes/scene3.h"
 #include "scenes/show_members.h"
 #include "tools/lib/dif_write.h"
+#include "tools/lib/file_names.h"
 #include "tools/lib/output_file.h"
 #include "tools/lib/picture_recipe.h"
 #include "tools/lib/png_565.h"
@@ -17,11 +16,6 @@ namespace {
 constexpr uint32_t screen_width = 320;
 constexpr uint32_t screen_height = 200;
 constexpr uint32_t shake = 9;   // the logo's jitter offsets reach 0..9
-
-bool exists(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
-}
 
 struct Fit {
     uint32_t width = screen_width, height = screen_height;
@@ -68,12 +62,12 @@ bool build_picture_member(const std::string& content_dir, const std::string& mem
     const std::string stem = member.substr(0, member.rfind('.'));
     const std::string base = content_dir + "/pictures/" + stem;
     const std::string png_path = base + ".png", recipe_path = base + ".recipe", convert_path = base + ".convert";
-    const bool from_png = exists(png_path);
-    if (from_png && exists(recipe_path)) {
+    const bool from_png = path_exists(png_path);
+    if (from_png && path_exists(recipe_path)) {
         *error = "both " + png_path + " and " + recipe_path + " would make " + member + "; keep one";
         return false;
     }
-    if (!from_png && exists(convert_path)) {
+    if (!from_png && path_exists(convert_path)) {
         *error = convert_path + " belongs to a PNG picture, and there is no " + png_path;
         return false;
     }
@@ -83,7 +77,7 @@ bool build_picture_member(const std::string& content_dir, const std::string& mem
     if (from_png) {
         source = png_path;
         PngConversion conversion;
-        if (exists(convert_path)) {
+        if (path_exists(convert_path)) {
             std::vector<uint8_t> text;
             if (!read_input_file(convert_path, &text, error)) return false;
             if (!parse_png_conversion(std::string(text.begin(), text.end()), convert_path, &conversion, error))

@@ -78,24 +78,33 @@ std::string shows(const std::vector<OrderTime>& orders, size_t o, const OpeningP
 
 }  // namespace
 
+bool mago_picture_height(const std::vector<ContentMember>& members, int32_t* height, std::string* error) {
+    return picture_height(members, "mago5.dif", height, error);
+}
+
 bool make_timing_sheet(const std::vector<uint8_t>& xm, const std::vector<ContentMember>& members,
                        std::string* sheet, std::string* error) {
     std::vector<OrderTime> orders;
     if (!module_order_times(xm, &orders, error)) return false;
     int32_t mago_height = 0;
-    if (!picture_height(members, "mago5.dif", &mago_height, error)) return false;
+    if (!mago_picture_height(members, &mago_height, error)) return false;
+    *sheet = timing_sheet_of(orders, mago_height);
+    return true;
+}
+
+std::string timing_sheet_of(const std::vector<OrderTime>& orders, int32_t mago_height) {
     const OpeningPath path = opening_path(orders, mago_height);
-    *sheet =
+    std::string sheet =
         "zorbalux content timing: each order of zorbalux.xm as the replay engine times it\n"
         "(lyric records from 0; the last record repeats once the table ends)\n\n"
         "order  rows   start s  length s  ms/row  what the scene shows\n";
     for (size_t o = 0; o < orders.size(); ++o) {
         const OrderTime& order = orders[o];
-        *sheet += format("%5.0f  %4.0f  %8.2f  %8.2f  %6.1f  ", double(o), order.rows, order.start, order.seconds,
+        sheet += format("%5.0f  %4.0f  %8.2f  %8.2f  %6.1f  ", double(o), order.rows, order.start, order.seconds,
                          1000.0 * order.seconds / order.rows) +
                   order_scene_name(int(o)) + ": " + shows(orders, o, path, mago_height) + "\n";
     }
     const OrderTime& last = orders.back();
-    *sheet += format("\nthe module lasts %.2f s, then plays again from order 0\n", last.start + last.seconds);
-    return true;
+    sheet += format("\nthe module lasts %.2f s, then plays again from order 0\n", last.start + last.seconds);
+    return sheet;
 }

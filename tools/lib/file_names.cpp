@@ -1,7 +1,14 @@
 #include "tools/lib/file_names.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cstring>
+
+bool path_exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
 
 bool has_suffix(const std::string& name, const char* suffix) {
     const size_t n = std::strlen(suffix);
