@@ -65,14 +65,6 @@ char* read_text(FILE* file, uint32_t length, int64_t bytes_left)
     return text;
 }
 
-void release_texts(ArchiveEntry* entry)
-{
-    std::free(entry->name);
-    std::free(entry->path);
-    std::free(entry->full_path);
-    entry->name = entry->path = entry->full_path = nullptr;
-}
-
 // Writes the signature to a file opened with mode ("wb" replaces, "wbx" only creates).
 const char* create_with(const char* path, const char* mode)
 {
@@ -129,6 +121,14 @@ int utf8_length(const uint8_t* text)
 }
 
 }  // namespace
+
+void archive_release_texts(ArchiveEntry* entry)
+{
+    std::free(entry->name);
+    std::free(entry->path);
+    std::free(entry->full_path);
+    entry->name = entry->path = entry->full_path = nullptr;
+}
 
 std::string printable_text(const char* text)
 {
@@ -234,7 +234,7 @@ bool archive_read_entry(FILE* file, int64_t size, ArchiveEntry* entry)
     entry->name = read_text(file, entry->name_length, size - std::ftell(file));
     if (entry->name != nullptr) entry->path = read_text(file, entry->path_length, size - std::ftell(file));
     if (entry->name == nullptr || entry->path == nullptr) {
-        release_texts(entry);
+        archive_release_texts(entry);
         return false;
     }
     entry->full_path = join_dir_name(entry->path, entry->name);
@@ -242,7 +242,7 @@ bool archive_read_entry(FILE* file, int64_t size, ArchiveEntry* entry)
     // The skip must land inside the file: seeking past its end would hide a truncated member.
     const int64_t data_end = std::ftell(file) + static_cast<int64_t>(entry->packed_size);
     if (entry->full_path == nullptr || data_end > size || std::fseek(file, static_cast<long>(data_end), SEEK_SET) != 0) {
-        release_texts(entry);
+        archive_release_texts(entry);
         return false;
     }
     return true;
@@ -280,7 +280,7 @@ const char* archive_read_directory(const char* path, ArchiveHandle* handle)
             std::fclose(file);
             return msg_corrupt;
         }
-        if (list_insert(handle, nullptr, &entry, sizeof entry) != 0) release_texts(&entry);
+        if (list_insert(handle, nullptr, &entry, sizeof entry) != 0) archive_release_texts(&entry);
     }
     std::fclose(file);
     return ended_in_signature ? msg_corrupt_eof : nullptr;
@@ -385,7 +385,7 @@ int archive_read_packed(FILE* file, const ArchiveEntry* entry, void* buffer)
 void archive_close(ArchiveHandle* handle)
 {
     for (RecordNode* node = handle->head; node != nullptr; node = node->next)
-        release_texts(static_cast<ArchiveEntry*>(node->data));
+        archive_release_texts(static_cast<ArchiveEntry*>(node->data));
     list_clear(handle);
 }
 

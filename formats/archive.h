@@ -54,6 +54,8 @@ const char* archive_create(const char* path);
 // with its name and path, and moves past its data. False, with nothing left
 // to release, when there is no whole member there.
 bool archive_read_entry(FILE* file, int64_t size, ArchiveEntry* entry);
+// Frees an entry's name and paths and clears them.
+void archive_release_texts(ArchiveEntry* entry);
 // Lower-cases name in place, finds it and returns the unpacked member in a
 // block from block_alloc(size, mode), or null.
 void* archive_load(const char* path, ArchiveHandle* handle, char* name, uint8_t mode, uint8_t verbose);

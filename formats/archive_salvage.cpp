@@ -14,13 +14,6 @@ static_assert(archive_member_limit == 4000, "the message names the limit");
 
 namespace {
 
-void release_entry(ArchiveEntry* entry)
-{
-    std::free(entry->name);
-    std::free(entry->path);
-    std::free(entry->full_path);
-}
-
 // A header found by searching inside damaged bytes must look like one the
 // packer writes: name and path ending in their zero byte, no longer than a
 // collected path can be, and its data inside the file.
@@ -63,8 +56,7 @@ const char* archive_read_salvaged(const char* path, ArchiveHandle* handle, Damag
         report(static_cast<int64_t>(static_cast<const ArchiveEntry*>(node->data)->header_offset), -1);
         while (node != nullptr) {
             RecordNode* const next = node->next;
-            release_entry(static_cast<ArchiveEntry*>(node->data));
-            list_remove(handle, node);
+            collect_remove(handle, node);
             node = next;
         }
         return msg_too_many_members;
@@ -95,7 +87,7 @@ const char* archive_read_salvaged(const char* path, ArchiveHandle* handle, Damag
             std::fseek(file, static_cast<long>(found), SEEK_SET);
             whole = archive_read_entry(file, size, &entry);
             if (whole && !plausible(&entry)) {
-                release_entry(&entry);
+                archive_release_texts(&entry);
                 whole = false;
             }
         }
@@ -104,12 +96,12 @@ const char* archive_read_salvaged(const char* path, ArchiveHandle* handle, Damag
         // Members follow each other from here until the next damage.
         for (;;) {
             if (count >= archive_member_limit) {
-                release_entry(&entry);
+                archive_release_texts(&entry);
                 report(static_cast<int64_t>(entry.header_offset), -1);
                 std::fclose(file);
                 return msg_too_many_members;
             }
-            if (list_insert(handle, nullptr, &entry, sizeof entry) != 0) release_entry(&entry);
+            if (list_insert(handle, nullptr, &entry, sizeof entry) != 0) archive_release_texts(&entry);
             ++count;
             position = std::ftell(file);
             if (position >= size) break;

@@ -173,11 +173,7 @@ const char* collect_from_list(RecordList* list, const char* list_path, char* fir
 
 void collect_remove(RecordList* list, RecordNode* node)
 {
-    auto* entry = static_cast<ArchiveEntry*>(node->data);
-    std::free(entry->name);
-    std::free(entry->path);
-    std::free(entry->full_path);
-    entry->name = entry->path = entry->full_path = nullptr;
+    archive_release_texts(static_cast<ArchiveEntry*>(node->data));
     list_remove(list, node);
 }
 

@@ -216,9 +216,7 @@ int count_members(const char* archive)
     int count = 0;
     ArchiveEntry entry;
     while (std::ftell(file) < size && archive_read_entry(file, size, &entry)) {
-        std::free(entry.name);
-        std::free(entry.path);
-        std::free(entry.full_path);
+        archive_release_texts(&entry);
         ++count;
     }
     std::fclose(file);
