@@ -54,6 +54,10 @@ OutputClock buffer_estimate_clock(int64_t delivered, int64_t buffer_frames, doub
 int64_t device_heard_frame(const OutputClock& clock, int64_t stream_base, int64_t ahead_frames,
                            int64_t* newest_heard) {
     if (!clock.known) return *newest_heard;
-    *newest_heard = std::max(*newest_heard, clock.written - clock.latency - stream_base + ahead_frames);
+    *newest_heard = std::max(*newest_heard, device_stream_frame(clock, stream_base, ahead_frames));
     return *newest_heard;
+}
+
+int64_t device_stream_frame(const OutputClock& clock, int64_t stream_base, int64_t ahead_frames) {
+    return clock.written - clock.latency - stream_base + ahead_frames;
 }

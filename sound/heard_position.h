@@ -58,3 +58,6 @@ OutputClock buffer_estimate_clock(int64_t delivered, int64_t buffer_frames, doub
 // within a play.
 int64_t device_heard_frame(const OutputClock& clock, int64_t stream_base, int64_t ahead_frames,
                            int64_t* newest_heard);
+// The stream frame the clock says is heard ahead_frames after its instant,
+// as it stands (not held against earlier readings).
+int64_t device_stream_frame(const OutputClock& clock, int64_t stream_base, int64_t ahead_frames);

@@ -45,8 +45,7 @@ void kit_catch_up() {
 
 void kit_fill(float* stereo, int64_t frames) {
     std::lock_guard<std::mutex> guard(kit.lock);
-    if (keeper_fill(stereo, frames)) return;
-    if (kit.playing && kit.module) kit_mix(stereo, frames);
+    if (!keeper_fill_silent() && kit.playing && kit.module) kit_mix(stereo, frames);
     else std::fill(stereo, stereo + frames * 2, 0.0f);
     kit.delivered += frames;
     kit.delivered_at = KitClock::now();

@@ -56,10 +56,10 @@ int64_t heard_frame(const OutputClock& output_clock) {
     if (kit.output != KitOutput::device) return kit_timed_frame();
     const OutputClock clock = device_clock(output_clock);
     const int64_t ahead = std::llround((kit_moment() - kit_now()) * kit.rate);
-    int64_t heard = 0;
-    if (keeper_heard_frame(clock, ahead, &heard)) return heard;
     const int64_t before = kit.newest_heard;
-    heard = device_heard_frame(clock, kit.stream_base, ahead, &kit.newest_heard);
+    int64_t heard = 0;
+    if (!keeper_heard_frame(clock, ahead, &heard))
+        heard = device_heard_frame(clock, kit.stream_base, ahead, &kit.newest_heard);
     if (kit.newest_heard != before) kit.newest_heard_at = kit_now();
     return heard;
 }

@@ -161,7 +161,7 @@ bool keeper_heard_frame(const OutputClock& clock, int64_t ahead_frames, int64_t*
         // A device behind host time (a longer latency than foreseen, a late
         // start) skips ahead; one ahead of it (a stalled writer's stale
         // delay) has not really started yet.
-        int64_t device = clock.written - clock.latency - kit.stream_base + ahead_frames;
+        int64_t device = device_stream_frame(clock, kit.stream_base, ahead_frames);
         const int64_t tolerance = kit.rate / 100;
         if (device < frame - tolerance) {
             skip_to(kit.mixed + (frame - device));
@@ -173,10 +173,7 @@ bool keeper_heard_frame(const OutputClock& clock, int64_t ahead_frames, int64_t*
             frame = device;
         }
     }
-    if (frame > kit.newest_heard) {
-        kit.newest_heard = frame;
-        kit.newest_heard_at = kit_now();
-    }
+    kit.newest_heard = std::max(kit.newest_heard, frame);
     *heard = kit.newest_heard;
     return true;
 }
@@ -194,14 +191,9 @@ void keeper_catch_up() {
     skip_to(lost_timeline_frame() + kit.reopen_lead);
 }
 
-bool keeper_fill(float* stereo, int64_t frames) {
+bool keeper_fill_silent() {
     if (!kit.reopening || kit.first_device_frame >= 0 || !kit.playing || !kit.module) return false;
-    if (!kit.reopen_timed) {
-        std::fill(stereo, stereo + frames * 2, 0.0f);
-        kit.delivered += frames;
-        kit.delivered_at = KitClock::now();
-        return true;
-    }
+    if (!kit.reopen_timed) return true;
     // The first frames of the reopened device: those host time will have
     // reached when they are heard.
     const int64_t due = lost_timeline_frame() + kit.reopen_lead;

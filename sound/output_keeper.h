@@ -31,8 +31,8 @@ bool keeper_has_device();
 bool keeper_heard_frame(const OutputClock& clock, int64_t ahead_frames, int64_t* heard);
 // Mixes what host time has passed while no device takes the stream.
 void keeper_catch_up();
-// At the start of a device fill: true when it filled the buffer itself
-// (silence, while a reopened device's latency is not known yet).
-bool keeper_fill(float* stereo, int64_t frames);
+// At the start of a device fill: true when the fill is to be silence (a
+// reopened device whose latency is not known yet).
+bool keeper_fill_silent();
 // At play: a lost output's stream starts on host time now.
 void keeper_play();
