@@ -104,8 +104,8 @@ void current(uint32_t* order, uint32_t* row) {
     *row = kit.held_row;
     if (!kit.playing) return;
     catch_up();
-    const double ahead = moment_seconds() - machine_host().time_seconds();
-    int32_t position = heard_on_worklet() ? web_music_heard(ahead) : (kit.mixed > 0 ? kit.mixed_position : -1);
+    int32_t position = kit.mixed > 0 ? kit.mixed_position : -1;
+    if (heard_on_worklet()) position = web_music_heard(moment_seconds() - machine_host().time_seconds());
     if (position < 0) *order = *row = 0;   // nothing heard yet
     else split(position, order, row);
 }
