@@ -8,9 +8,7 @@
 // terminal's process under 0.10.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +21,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/terminal_child.h"
 #include "bench/xvfb.h"
 
 namespace {
@@ -119,33 +118,19 @@ void BM_WindowUnderXvfb(benchmark::State& state) {
 void BM_TerminalHost(benchmark::State& state) {
     for (auto _ : state) {
         int master = -1;
-        winsize size{};
-        size.ws_col = 160;
-        size.ws_row = 50;
-        const pid_t intro = ::forkpty(&master, nullptr, nullptr, &size);
+        const pid_t intro = bench_terminal::fork_child(&master);
         if (intro < 0) return state.SkipWithError("no pseudo-terminal");
         if (intro == 0) {
             if (::chdir(data_dir.c_str()) != 0) ::_exit(127);
-            ::unsetenv("DISPLAY");
-            ::unsetenv("WAYLAND_DISPLAY");
-            ::setenv("ZL_HOST", "terminal", 1);
             ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-            ::setenv("TERM", "xterm-256color", 1);
             ::execl("./zorbalux", "zorbalux", "-m3", static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        // The terminal's side: read and drop what the intro draws.
-        bool running = true;
-        std::thread reader([&] {
-            char buffer[65536];
-            while (running && ::read(master, buffer, sizeof buffer) > 0) {
-            }
-        });
+        std::thread reader = bench_terminal::drain(master);
         const Share share = measure(intro, 4.0, seconds_to_measure());
-        running = false;
         stop(intro);
-        ::close(master);
         reader.join();
+        ::close(master);
         report(state, share, 0.10, 0);
     }
 }

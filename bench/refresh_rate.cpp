@@ -8,7 +8,6 @@
 // refresh grid must hold the rate whatever the timers' granularity.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -26,6 +25,7 @@
 #include "machine/cpu.h"
 #include "machine/machine.h"
 #include "machine/scanout.h"
+#include "terminal_child.h"
 #include "xvfb.h"
 
 namespace {
@@ -160,34 +160,24 @@ void BM_TerminalRefreshRate(benchmark::State& state) {
         int fds[2];
         if (::pipe(fds) != 0) return state.SkipWithError("no pipe");
         int master = -1;
-        winsize size{};
-        size.ws_col = 160;
-        size.ws_row = 50;
-        const pid_t intro = ::forkpty(&master, nullptr, nullptr, &size);
-        if (intro < 0) return state.SkipWithError("no pseudo-terminal");
+        const pid_t intro = bench_terminal::fork_child(&master);
+        if (intro < 0) {
+            ::close(fds[0]);
+            ::close(fds[1]);
+            return state.SkipWithError("no pseudo-terminal");
+        }
         if (intro == 0) {
             ::close(fds[0]);
-            ::unsetenv("DISPLAY");
-            ::unsetenv("WAYLAND_DISPLAY");
-            ::setenv("ZL_HOST", "terminal", 1);
-            ::setenv("TERM", "xterm-256color", 1);
             run_intro(fds[1], coarse, true);
         }
         ::close(fds[1]);
-        // The terminal's side: read and drop what the intro draws.
-        bool running = true;
-        std::thread reader([&] {
-            char buffer[65536];
-            while (running && ::read(master, buffer, sizeof buffer) > 0) {
-            }
-        });
+        std::thread reader = bench_terminal::drain(master);
         Pace pace;
         const bool measured = read_pace(fds[0], &pace);
         ::close(fds[0]);
-        running = false;
         bench_xvfb::stop(intro);
-        ::close(master);
         reader.join();
+        ::close(master);
         if (!measured) return state.SkipWithError("the intro ended before it was measured");
         report(state, pace);
     }
