@@ -2,12 +2,11 @@
 // to /dev/null for the length of the run, and a failing sink ends the
 // benchmark with its message.
 #pragma once
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "bench/quiet_stdout.h"
 #include "tools/render/capture.h"
 
 [[noreturn]] inline void bench_capture_failed(void*, const std::string& message) {
@@ -17,16 +16,5 @@
 
 inline CaptureResult capture_run_quietly(const CaptureSettings& settings, CaptureSinks sinks) {
     sinks.fail = bench_capture_failed;
-    std::fflush(stdout);
-    const int saved = dup(1);
-    FILE* sink = std::fopen("/dev/null", "w");
-    if (sink != nullptr) dup2(fileno(sink), 1);
-    CaptureResult result = capture_run(settings, sinks);
-    std::fflush(stdout);
-    if (saved >= 0) {
-        dup2(saved, 1);
-        close(saved);
-    }
-    if (sink != nullptr) std::fclose(sink);
-    return result;
+    return quietly([&] { return capture_run(settings, sinks); });
 }

@@ -14,26 +14,12 @@
 #include <vector>
 
 #include "bench/bench_main.h"
+#include "bench/quiet_stdout.h"
 #include "formats/packer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Standard output to /dev/null while f runs (the packer prints its table).
-template <typename F>
-const char* quietly(F f) {
-    std::fflush(stdout);
-    const int saved = dup(1);
-    const int null = ::open("/dev/null", O_WRONLY);
-    if (null >= 0) dup2(null, 1);
-    const char* message = f();
-    std::fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-    if (null >= 0) close(null);
-    return message;
-}
 
 void write_bytes(const fs::path& path, size_t size, uint32_t seed) {
     std::vector<char> bytes(size);

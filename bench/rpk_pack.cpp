@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/bench_main.h"
+#include "bench/quiet_stdout.h"
 #include "formats/archive.h"
 #include "formats/packer.h"
 #include "framework/framework.h"
@@ -28,21 +29,6 @@ struct Content {
     std::vector<std::vector<uint8_t>> files;
     bool ready = false;
 };
-
-// Runs f with standard output sent to /dev/null (the packer prints its table).
-template <typename F>
-const char* quietly(F f) {
-    std::fflush(stdout);
-    int saved = dup(1);
-    std::FILE* null = std::fopen("/dev/null", "w");
-    if (null != nullptr) dup2(fileno(null), 1);
-    const char* message = f();
-    std::fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-    if (null != nullptr) std::fclose(null);
-    return message;
-}
 
 // Extracts the default archive once into a folder of its own.
 const Content& content() {
