@@ -92,6 +92,9 @@ void fill(int x, int y, int w, int h, uint32_t rgb) {
     SDL_RenderFillRect(win.renderer, &r);
 }
 
+// The moment of the frame shown (the preview runs at 70 frames a second).
+double shown_seconds() { return static_cast<double>(preview_shown().frame) / 70.0; }
+
 void draw() {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(win.renderer, &w, &h);
@@ -129,7 +132,7 @@ void draw() {
         const int x1 = static_cast<int>(preview_loop_to() / length * w);
         fill(x0, bar_y, std::max(1, x1 - x0), 3, 0xE0C040);
     }
-    const double at = static_cast<double>(shown.frame) / 70.0;
+    const double at = shown_seconds();
     fill(std::min(w - 2, static_cast<int>(at / length * w)), bar_y, 2, bar_height, 0xFFFFFF);
     // The status line, what the pointer is over, a time being typed, a note.
     std::string line = preview_status_line();
@@ -155,8 +158,6 @@ void command(PreviewCommandKind kind, double seconds = 0.0, double until = 0.0) 
     c.until = until;
     preview_command(c);
 }
-
-double shown_seconds() { return static_cast<double>(preview_shown().frame) / 70.0; }
 
 void typed_key(const SDL_Keysym& key) {
     if (key.sym == SDLK_ESCAPE) {
