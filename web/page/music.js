@@ -183,11 +183,24 @@ export function createMusic(page) {
     if (!heardOutput || !playing || lost || !module) return;
     const at = heardSeconds + (heardAt ? (performance.now() - heardAt) / 1000 : 0);
     lib._openmpt_module_set_position_seconds(module, at);
-    lost = { since: performance.now(), mixed: 0, newest: mixLocal(0) };
+    startSilent();
     note(`Sound device lost (${reason}); playing on the silent device while it is reopened.`);
     clearInterval(retry);
     retry = setInterval(reopen, 1000);
     reopen();
+  }
+
+  // The silent copy's clock starts now, from the module's position.
+  function startSilent() {
+    lost = { since: performance.now(), mixed: 0, newest: mixLocal(0) };
+  }
+
+  // The loss is over (the sound is back, or the show has stopped).
+  function endLoss() {
+    lost = null;
+    resyncing = 0;
+    clearInterval(retry);
+    retry = 0;
   }
 
   // Brings the silent copy up to the page's clock ahead seconds from now;
@@ -236,10 +249,7 @@ export function createMusic(page) {
   function back() {
     floor = { position: lost.newest, until: performance.now() + 1000 };
     handover = lost.newest;
-    lost = null;
-    resyncing = 0;
-    clearInterval(retry);
-    retry = 0;
+    endLoss();
     note('Sound device reopened; the music plays on it again.');
   }
 
@@ -280,9 +290,7 @@ export function createMusic(page) {
     },
     stop() {
       playing = false;
-      lost = null;
-      resyncing = 0;
-      clearInterval(retry);
+      endLoss();
       node?.port.postMessage({ cmd: 'stop' });
     },
     // Paused: the context stands still with what it holds, its clock too, so
@@ -304,7 +312,7 @@ export function createMusic(page) {
       handover = -1;
       if (heardOutput) node?.port.postMessage({ cmd: 'jump', order });
       if (module) lib._openmpt_module_set_position_order_row(module, order, 0);
-      if (lost) { lost.since = performance.now(); lost.mixed = 0; lost.newest = mixLocal(0); }
+      if (lost) startSilent();
     },
     // The position heard ahead seconds from now.
     heard(ahead = 0) {
@@ -320,11 +328,9 @@ export function createMusic(page) {
       // the silent copy's word.
       if (!now) return handover;
       const { stamp, frame } = now;
-      if (stamp.seconds !== undefined) {
-        // The module time heard now: the frame was looked up for ahead seconds on.
-        heardSeconds = stamp.seconds - (stamp.frame + blockFrames - frame) / context.sampleRate - Math.max(0, ahead);
-        heardAt = performance.now();
-      }
+      // The module time heard now: the frame was looked up for ahead seconds on.
+      heardSeconds = stamp.seconds - (stamp.frame + blockFrames - frame) / context.sampleRate - Math.max(0, ahead);
+      heardAt = performance.now();
       // Just back: a block heard a little later than foreseen holds the
       // position where the silent copy left it instead of stepping back.
       if (floor && (stamp.position >= floor.position || performance.now() > floor.until)) floor = null;
