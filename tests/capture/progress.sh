@@ -5,21 +5,17 @@
 build="$1"
 render="$build/bin/zorbalux-render"
 data="$build/data"
+. "$2/tests/lib/tmux_helper.inc"
 [ -x "$render" ] && [ -f "$data/zorbalux.xm" ] || { echo "tool or content missing"; exit 1; }
-command -v tmux >/dev/null 2>&1 || { echo "missing tmux (run scripts/deps.sh)"; exit 1; }
+tmux_require
 server="zl_progress_$$"
 work=$(mktemp -d)
-t() { tmux -u -L "$server" "$@"; }
-trap 't kill-server 2>/dev/null; rm -rf "$work"' EXIT
+tmux_cleanup_on_exit
 
 for width in 64 100; do
   t new-session -d -s "w$width" -x "$width" -y 30 \
     "cd '$work' && LANG=C.UTF-8 '$render' --data '$data' --seconds 2 --fps 10 --png f$width; echo STATUS=\$?; sleep 60"
-  for i in $(seq 1 150); do
-    sleep 0.2
-    t capture-pane -t "w$width" -J -p > "$work/pane"
-    grep -q '^STATUS=' "$work/pane" && break
-  done
+  tmux_wait_status "w$width" "$work/pane" 150 -J
   grep -q '^STATUS=0$' "$work/pane" || { echo "$width columns: the capture did not end well"; cat "$work/pane"; exit 1; }
   # Joined lines: a progress line wider than the pane was wrapped.
   grep -q ' frames  .*closing' "$work/pane" || { echo "$width columns: no progress line"; cat "$work/pane"; exit 1; }

@@ -4,16 +4,15 @@
 # restored (normal screen, cursor shown) with the farewell line on it.
 build="$1"
 data="$build/data"
+. "$2/tests/lib/tmux_helper.inc"
 [ -f "$data/zorbalux.rpk" ] && [ -f "$data/zorbalux.xm" ] || { echo "default content missing"; exit 1; }
-command -v tmux >/dev/null 2>&1 || { echo "missing tmux (run scripts/deps.sh)"; exit 1; }
+tmux_require
 server="zl_terminal_$$"
 session="show"
 work=$(mktemp -d)
-t() { tmux -u -L "$server" "$@"; }
-trap 't kill-server 2>/dev/null; rm -rf "$work"' EXIT
+tmux_cleanup_on_exit
 
-t new-session -d -s "$session" -x 120 -y 40 \
-  "cd '$data' && LANG=C.UTF-8 SDL_AUDIODRIVER=dummy ZL_HOST=terminal ./zorbalux 2>/dev/null; echo STATUS=\$?; sleep 60"
+tmux_start_show "$session" 120 40
 
 # The picture: the alternate screen, half blocks in many 24-bit colours.
 shown=""
@@ -30,11 +29,7 @@ done
 echo "picture: $blocks half blocks in $colours foreground colours"
 
 t send-keys -t "$session" Escape
-for i in $(seq 1 50); do
-  sleep 0.2
-  t capture-pane -t "$session" -p > "$work/after"
-  grep -q '^STATUS=' "$work/after" && break
-done
+tmux_wait_status "$session" "$work/after"
 grep -q '^STATUS=0$' "$work/after" || { echo "the show did not end with status 0 after Escape"; cat "$work/after"; exit 1; }
 grep -q 'See ya at Vellmar 99!' "$work/after" || { echo "the farewell line is not on the terminal"; cat "$work/after"; exit 1; }
 grep -q 'WaiTiNg foR thE liTTle lOaDer: ++++++++++++++++++++' "$work/after" ||
@@ -47,20 +42,11 @@ echo "Escape ended the show; normal screen and cursor restored"
 # Ctrl+C in the middle of the show: the terminal is restored all the same.
 # The shell around it catches the interrupt itself (a handler, so the show
 # keeps the default) and stays, so the pane is not a dead one.
-t new-session -d -s cut -x 100 -y 30 \
-  "trap : INT; cd '$data' && LANG=C.UTF-8 SDL_AUDIODRIVER=dummy ZL_HOST=terminal ./zorbalux 2>/dev/null; echo STATUS=\$?; sleep 60"
-for i in $(seq 1 50); do
-  sleep 0.2
-  [ "$(t display -p -t cut '#{alternate_on}')" = 1 ] && break
-done
-[ "$(t display -p -t cut '#{alternate_on}')" = 1 ] || { echo "the second show did not start"; exit 1; }
+tmux_start_show cut 100 30 "trap : INT;"
+tmux_wait_alternate cut || { echo "the second show did not start"; exit 1; }
 sleep 0.5
 t send-keys -t cut C-c
-for i in $(seq 1 50); do
-  sleep 0.2
-  t capture-pane -t cut -p > "$work/cut"
-  grep -q '^STATUS=' "$work/cut" && break
-done
+tmux_wait_status cut "$work/cut"
 grep -q '^STATUS=130$' "$work/cut" || { echo "Ctrl+C did not end the show by its signal"; cat "$work/cut"; exit 1; }
 [ "$(t display -p -t cut '#{alternate_on}')" = 0 ] || { echo "Ctrl+C left the alternate screen on"; exit 1; }
 [ "$(t display -p -t cut '#{cursor_flag}')" = 1 ] || { echo "Ctrl+C left the cursor hidden"; exit 1; }

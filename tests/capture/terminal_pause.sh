@@ -4,20 +4,15 @@
 # and Ctrl+S again lets it go on; Escape then ends it as ever.
 build="$1"
 data="$build/data"
+. "$2/tests/lib/tmux_helper.inc"
 [ -f "$data/zorbalux.rpk" ] && [ -f "$data/zorbalux.xm" ] || { echo "default content missing"; exit 1; }
-command -v tmux >/dev/null 2>&1 || { echo "missing tmux (run scripts/deps.sh)"; exit 1; }
+tmux_require
 server="zl_pause_$$"
 work=$(mktemp -d)
-t() { tmux -u -L "$server" "$@"; }
-trap 't kill-server 2>/dev/null; rm -rf "$work"' EXIT
+tmux_cleanup_on_exit
 
-t new-session -d -s show -x 100 -y 30 \
-  "cd '$data' && LANG=C.UTF-8 SDL_AUDIODRIVER=dummy ZL_HOST=terminal ./zorbalux 2>/dev/null; echo STATUS=\$?; sleep 60"
-for i in $(seq 1 50); do
-  sleep 0.2
-  [ "$(t display -p -t show '#{alternate_on}')" = 1 ] && break
-done
-[ "$(t display -p -t show '#{alternate_on}')" = 1 ] || { echo "the show did not start"; exit 1; }
+tmux_start_show show 100 30
+tmux_wait_alternate show || { echo "the show did not start"; exit 1; }
 sleep 0.5
 t capture-pane -t show -e -p > "$work/running1"
 sleep 0.3
@@ -39,11 +34,7 @@ cmp -s "$work/held2" "$work/again" && { echo "the show did not go on"; exit 1; }
 echo "going on: the picture moves again"
 
 t send-keys -t show Escape
-for i in $(seq 1 50); do
-  sleep 0.2
-  t capture-pane -t show -p > "$work/after"
-  grep -q '^STATUS=' "$work/after" && break
-done
+tmux_wait_status show "$work/after"
 grep -q '^STATUS=0$' "$work/after" || { echo "the show did not end with status 0 after Escape"; cat "$work/after"; exit 1; }
 grep -q 'See ya at Vellmar 99!' "$work/after" || { echo "no farewell line"; cat "$work/after"; exit 1; }
 echo ok
