@@ -6,11 +6,10 @@
 // and a JSON record.
 // Usage: node bench/page_refresh_rate.mjs BUILD_WEB   (make web-bench)
 import { join } from 'node:path';
-import { createRequire } from 'node:module';
-import { serve, findChromium, launch } from '../tests/web/browser.mjs';
+import { serve, findChromium, launch, loadPuppeteer } from '../tests/web/browser.mjs';
 
 const [web] = process.argv.slice(2);
-const puppeteer = createRequire(join(web, 'package.json'))('puppeteer-core');
+const puppeteer = loadPuppeteer(web);
 const seconds = Number(process.env.SECONDS ?? 20);
 const warmUp = 4;
 const sleep = (s) => new Promise((resolve) => setTimeout(resolve, s * 1000));

@@ -7,11 +7,10 @@
 import { execFileSync } from 'node:child_process';
 import { loadavg } from 'node:os';
 import { join } from 'node:path';
-import { createRequire } from 'node:module';
-import { serve, findChromium, launch } from '../tests/web/browser.mjs';
+import { serve, findChromium, launch, loadPuppeteer } from '../tests/web/browser.mjs';
 
 const [web, native] = process.argv.slice(2);
-const puppeteer = createRequire(join(web, 'package.json'))('puppeteer-core');
+const puppeteer = loadPuppeteer(web);
 const escapeSeconds = 110;   // as bench/scene_passes.h
 
 const roundCount = Number(process.env.ROUNDS ?? 5);

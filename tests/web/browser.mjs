@@ -1,6 +1,8 @@
-// Shared by the web tests: a plain static server for build-web on 127.0.0.1
-// and the system's Chromium, headless, driven by puppeteer-core.
+// Shared by the web tests: a plain static server for build-web on 127.0.0.1,
+// the system's Chromium, headless, driven by puppeteer-core, and the tally
+// of checks a test script prints.
 import { createServer } from 'node:http';
+import { createRequire } from 'node:module';
 import { readFile } from 'node:fs/promises';
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
@@ -71,4 +73,32 @@ export async function launch(puppeteer, executablePath, width = 1000, height = 6
   const close = browser.close.bind(browser);
   browser.close = async () => { await close(); rmSync(profile, { recursive: true, force: true }); };
   return browser;
+}
+
+// puppeteer-core as the web build installed it beside its site.
+export function loadPuppeteer(web) {
+  return createRequire(join(web, 'package.json'))('puppeteer-core');
+}
+
+// The checks of a test script: check() prints one line each; finish()
+// prints the counts and ends the script, with status 1 when any failed.
+export function tally() {
+  let passed = 0;
+  let failed = 0;
+  return {
+    check(what, ok, detail = '') {
+      if (ok) ++passed; else ++failed;
+      console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}${detail ? ` (${detail})` : ''}`);
+    },
+    finish() {
+      console.log(`${passed} passed, ${failed} failed`);
+      process.exit(failed ? 1 : 0);
+    },
+  };
+}
+
+// The page's console errors and uncaught errors, pushed onto errors.
+export function collectErrors(page, errors) {
+  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+  page.on('pageerror', (e) => errors.push(e.message));
 }

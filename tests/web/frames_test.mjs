@@ -11,12 +11,11 @@ import { spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { createRequire } from 'node:module';
-import { serve, findChromium, launch } from './browser.mjs';
+import { serve, findChromium, launch, loadPuppeteer } from './browser.mjs';
 import { decodePng } from './png.mjs';
 
 const [web, native] = process.argv.slice(2);
-const puppeteer = createRequire(join(web, 'package.json'))('puppeteer-core');
+const puppeteer = loadPuppeteer(web);
 const render = join(native, 'bin', 'zorbalux-render');
 const fps = 70;
 const seconds = 0.3;   // Escape at frame 21; the closing scene follows

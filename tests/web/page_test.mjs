@@ -11,26 +11,19 @@
 // Usage: node page_test.mjs BUILD_WEB [SCREENSHOT.png]
 import { readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { createRequire } from 'node:module';
-import { serve, findChromium, launch } from './browser.mjs';
+import { serve, findChromium, launch, loadPuppeteer, tally, collectErrors } from './browser.mjs';
 import { decodePng } from './png.mjs';
 
 const [web, keep] = process.argv.slice(2);
-const puppeteer = createRequire(join(web, 'package.json'))('puppeteer-core');
-let passed = 0;
-let failed = 0;
-function check(what, ok, detail = '') {
-  if (ok) ++passed; else ++failed;
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}${detail ? ` (${detail})` : ''}`);
-}
+const puppeteer = loadPuppeteer(web);
+const { check, finish } = tally();
 
 const server = await serve(join(web, 'site'));
 const browser = await launch(puppeteer, findChromium(), 1000, 600);
 const errors = [];
 try {
   const page = await browser.newPage();
-  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
-  page.on('pageerror', (e) => errors.push(e.message));
+  collectErrors(page, errors);
   // Loading over a slow line (2 MB/s): the progress bar grows as the bytes come.
   const cdp = await page.createCDPSession();
   await cdp.send('Network.enable');
@@ -264,5 +257,4 @@ try {
   await browser.close();
   await server.close();
 }
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+finish();

@@ -8,18 +8,12 @@
 import { cpSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { createRequire } from 'node:module';
-import { serve, findChromium, launch } from './browser.mjs';
+import { serve, findChromium, launch, loadPuppeteer, tally, collectErrors } from './browser.mjs';
 
 const [web] = process.argv.slice(2);
 const site = join(web, 'site');
-const puppeteer = createRequire(join(web, 'package.json'))('puppeteer-core');
-let passed = 0;
-let failed = 0;
-function check(what, ok, detail = '') {
-  if (ok) ++passed; else ++failed;
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}${detail ? ` (${detail})` : ''}`);
-}
+const puppeteer = loadPuppeteer(web);
+const { check, finish } = tally();
 
 const entries = readdirSync(site, { withFileTypes: true });
 const files = entries.filter((e) => e.isFile()).map((e) => e.name).sort();
@@ -34,8 +28,7 @@ const browser = await launch(puppeteer, findChromium(), 1000, 600);
 const errors = [];
 try {
   const page = await browser.newPage();
-  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
-  page.on('pageerror', (e) => errors.push(e.message));
+  collectErrors(page, errors);
   await page.goto(server.url, { waitUntil: 'load' });
   await page.waitForFunction(() => !document.getElementById('start').hidden, { timeout: 60000 });
   await page.mouse.click(500, 300);
@@ -93,5 +86,4 @@ try {
   await browser.close();
   await server.close().catch(() => {});
 }
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+finish();
