@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -205,6 +206,7 @@ Result measure(const std::string& latency, const std::string& driver) {
     const std::string display = bench_xvfb::start(&xvfb, "1600x768x24");
     const std::string dir = temp_dir();
     if (display.empty() || dir.empty()) {
+        if (!dir.empty()) std::filesystem::remove_all(dir);
         bench_xvfb::stop(xvfb);
         pulse_server_stop(&server);
         result.error = "Xvfb did not start";
@@ -264,7 +266,7 @@ Result measure(const std::string& latency, const std::string& driver) {
     const double audio_start =
         std::atof(run("ffprobe -v error -select_streams a:0 -show_entries stream=start_time -of csv=p=0 " + q).c_str());
     const std::vector<uint8_t> a = read_all(dir + "/a.raw");
-    if (!std::getenv("ZL_SYNC_KEEP")) run("rm -rf '" + dir + "'");
+    if (!std::getenv("ZL_SYNC_KEEP")) std::filesystem::remove_all(dir);
     std::vector<float> heard(a.size() / 4);
     std::memcpy(heard.data(), a.data(), heard.size() * 4);
     if (show.times.size() < 100 || calibration.times.size() < 100 || heard.size() < 4u * rate) {
