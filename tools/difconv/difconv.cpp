@@ -57,18 +57,9 @@ int main(int argc, char** argv) {
         };
         std::string v;
         if (tool_info_option(tool, arg, help_text)) return 0;
-        if (arg == "--dither") {
-            if (!value(&v) || !parse_dither(v, &conversion.dither))
-                return tool_usage_error(tool, "--dither takes diffusion, ordered or none");
-        } else if (arg == "--alpha") {
-            long n = 0;
-            if (!value(&v) || !parse_whole_number(v, 0, 256, &n))
-                return tool_usage_error(tool, "--alpha takes a number from 0 to 256");
-            conversion.alpha_cut = int(n);
-        } else if (arg == "--transparent") {
-            if (!value(&v) || !parse_rgb_hex(v, &conversion.key))
-                return tool_usage_error(tool, "--transparent takes a colour RRGGBB");
-            conversion.have_key = true;
+        if (arg.rfind("--", 0) == 0 && png_choice_known(arg.substr(2))) {
+            if (!value(&v) || !png_choice_set(arg.substr(2), v, &conversion))
+                return tool_usage_error(tool, arg + " takes " + png_choice_takes(arg.substr(2)));
         } else if (arg == "--keep-black") {
             keep_black = true;
             continue;

@@ -20,6 +20,32 @@ std::vector<uint16_t> png_to_565(const RgbaImage& png, const PngConversion& conv
     return dither_to_565(image, conversion.dither);
 }
 
+bool png_choice_known(const std::string& name) {
+    return name == "dither" || name == "alpha" || name == "transparent";
+}
+
+bool png_choice_set(const std::string& name, const std::string& value, PngConversion* conversion) {
+    long n = 0;
+    if (name == "dither") return parse_dither(value, &conversion->dither);
+    if (name == "alpha") {
+        if (!parse_whole_number(value, 0, 256, &n)) return false;
+        conversion->alpha_cut = int(n);
+        return true;
+    }
+    if (name == "transparent") {
+        if (!parse_rgb_hex(value, &conversion->key)) return false;
+        conversion->have_key = true;
+        return true;
+    }
+    return false;
+}
+
+const char* png_choice_takes(const std::string& name) {
+    if (name == "dither") return "diffusion, ordered or none";
+    if (name == "alpha") return "a number from 0 to 256";
+    return "a colour RRGGBB";
+}
+
 bool parse_png_conversion(const std::string& text, const std::string& source_name, PngConversion* conversion,
                           std::string* error) {
     std::istringstream lines(text);
@@ -32,19 +58,10 @@ bool parse_png_conversion(const std::string& text, const std::string& source_nam
         if (!(words >> command)) continue;
         const std::string at = source_name + ":" + std::to_string(number) + ": ";
         if (!(words >> value) || (words >> extra)) return *error = at + command + " takes one value", false;
-        long n = 0;
-        if (command == "dither") {
-            if (!parse_dither(value, &conversion->dither))
-                return *error = at + "dither takes diffusion, ordered or none", false;
-        } else if (command == "alpha") {
-            if (!parse_whole_number(value, 0, 256, &n)) return *error = at + "alpha takes a number from 0 to 256", false;
-            conversion->alpha_cut = int(n);
-        } else if (command == "transparent") {
-            if (!parse_rgb_hex(value, &conversion->key)) return *error = at + "transparent takes a colour RRGGBB", false;
-            conversion->have_key = true;
-        } else {
+        if (!png_choice_known(command))
             return *error = at + "unknown command '" + command + "' (dither, alpha or transparent)", false;
-        }
+        if (!png_choice_set(command, value, conversion))
+            return *error = at + command + " takes " + png_choice_takes(command), false;
     }
     return true;
 }

@@ -23,6 +23,13 @@ struct PngConversion {
 
 std::vector<uint16_t> png_to_565(const RgbaImage& png, const PngConversion& conversion);
 
+// Whether name is one of the conversion's choices: dither, alpha, transparent.
+bool png_choice_known(const std::string& name);
+// Sets that choice from value; false when the value is not one it takes.
+bool png_choice_set(const std::string& name, const std::string& value, PngConversion* conversion);
+// What the choice takes, for a message ("diffusion, ordered or none").
+const char* png_choice_takes(const std::string& name);
+
 // A side recipe; a bad line is "FILE:LINE: what is wrong".
 bool parse_png_conversion(const std::string& text, const std::string& source_name, PngConversion* conversion,
                           std::string* error);
