@@ -12,7 +12,8 @@ constexpr float red_step = 20.0f;       // change of (R - G - B) x 320
 constexpr float red_share = 0.8f;       // R / (R + G + B) of a saturated red
 constexpr double area_share = 0.25;     // a quarter of the screen
 
-float linear(uint32_t level) {
+// sRGB levels 0 to 255 as linear light, made on first use.
+const std::vector<float>& linear_table() {
     static const std::vector<float> table = [] {
         std::vector<float> t(256);
         for (int i = 0; i < 256; ++i) {
@@ -21,7 +22,7 @@ float linear(uint32_t level) {
         }
         return t;
     }();
-    return table[level & 255];
+    return table;
 }
 
 // A cell's new value against its last turning point: +1 or -1 when it made
@@ -60,14 +61,19 @@ void flash_meter_add(FlashMeter* meter, const uint32_t* pixels, int width, int h
     constexpr int cells = flash_grid_columns * flash_grid_rows;
     double sum[cells][3] = {};
     int count[cells] = {};
+    // Every pixel of the picture passes here: the table and each column's cell once a picture.
+    const float* linear = linear_table().data();
+    std::vector<int> column(size_t(std::max(0, width)));
+    for (int x = 0; x < width; ++x) column[size_t(x)] = x * flash_grid_columns / width;
     for (int y = 0; y < height; ++y) {
         const int row = y * flash_grid_rows / height;
+        const uint32_t* line = pixels + size_t(y) * size_t(width);
         for (int x = 0; x < width; ++x) {
-            const int cell = row * flash_grid_columns + x * flash_grid_columns / width;
-            const uint32_t p = pixels[size_t(y) * size_t(width) + size_t(x)];
-            sum[cell][0] += linear(p >> 16);
-            sum[cell][1] += linear(p >> 8);
-            sum[cell][2] += linear(p);
+            const int cell = row * flash_grid_columns + column[size_t(x)];
+            const uint32_t p = line[x];
+            sum[cell][0] += linear[(p >> 16) & 255];
+            sum[cell][1] += linear[(p >> 8) & 255];
+            sum[cell][2] += linear[p & 255];
             ++count[cell];
         }
     }
