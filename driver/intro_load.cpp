@@ -44,13 +44,16 @@ void load_error(const char* name) {
     fail_loading("Load Error!");
 }
 
-bool archive_holds(const char* name) {
+// The archive's entry stored under name (lower case), or null.
+const ArchiveEntry* find_entry(const char* name) {
     for (const RecordNode* node = intro_archive.head; node != nullptr; node = node->next) {
         const auto* entry = static_cast<const ArchiveEntry*>(node->data);
-        if (entry->name != nullptr && std::strcmp(entry->name, name) == 0) return true;
+        if (entry->name != nullptr && std::strcmp(entry->name, name) == 0) return entry;
     }
-    return false;
+    return nullptr;
 }
+
+bool archive_holds(const char* name) { return find_entry(name) != nullptr; }
 
 ImageRecord* member_image(uint8_t* member) { return image_bind(member, member_size(member)); }
 
@@ -58,10 +61,8 @@ ImageRecord* member_image(uint8_t* member) { return image_bind(member, member_si
 // its block is obtained, saying so: a small damaged archive cannot take the
 // memory its header asks for.
 void refuse_oversized(const char* name, const char* lowered) {
-    for (RecordNode* node = intro_archive.head; node != nullptr; node = node->next) {
-        const auto* entry = static_cast<const ArchiveEntry*>(node->data);
-        if (std::strcmp(entry->name, lowered) != 0) continue;
-        if (entry->unpacked_size <= show_member_size_limit) return;
+    const ArchiveEntry* entry = find_entry(lowered);
+    if (entry != nullptr && entry->unpacked_size > show_member_size_limit) {
         std::printf("\n%s declares %u bytes; a member of the show holds at most %u\n", name,
                     static_cast<unsigned>(entry->unpacked_size), static_cast<unsigned>(show_member_size_limit));
         fail_loading("Load Error!");
