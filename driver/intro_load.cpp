@@ -69,6 +69,20 @@ void refuse_oversized(const char* name, const char* lowered) {
     }
 }
 
+// The member stored under name (any case), unpacked into a block of its
+// own; a member too large for a show, or one that cannot be read, ends the
+// program with its message.
+uint8_t* fetch_member(const char* name) {
+    char lowered[256];
+    std::snprintf(lowered, sizeof lowered, "%s", name);   // archive_load lower-cases in place
+    for (char* c = lowered; *c != 0; ++c)
+        if (*c >= 'A' && *c <= 'Z') *c = static_cast<char>(*c - 'A' + 'a');
+    refuse_oversized(name, lowered);
+    auto* member = static_cast<uint8_t*>(archive_load(intro_archive_name, &intro_archive, lowered, 0, 0));
+    if (member == nullptr) load_error(name);
+    return member;
+}
+
 }  // namespace
 
 void progress_mark() {
@@ -84,13 +98,7 @@ void* alloc_or_die(int32_t size) {
 }
 
 uint8_t* load_member(const char* name) {
-    char lowered[256];
-    std::snprintf(lowered, sizeof lowered, "%s", name);   // archive_load lower-cases in place
-    for (char* c = lowered; *c != 0; ++c)
-        if (*c >= 'A' && *c <= 'Z') *c = static_cast<char>(*c - 'A' + 'a');
-    refuse_oversized(name, lowered);
-    auto* member = static_cast<uint8_t*>(archive_load(intro_archive_name, &intro_archive, lowered, 0, 0));
-    if (member == nullptr) load_error(name);
+    uint8_t* member = fetch_member(name);
     char upper[256];
     fold_upper(name, upper, sizeof upper);
     // A palette is read as exactly 256 entries of three bytes: any other size
@@ -125,10 +133,7 @@ FontRecord* load_font(const char* name) {
 void load_words(const char* name) {
     show_words_builtin();
     if (!archive_holds(name)) return;
-    char lowered[256];
-    std::snprintf(lowered, sizeof lowered, "%s", name);
-    auto* member = static_cast<uint8_t*>(archive_load(intro_archive_name, &intro_archive, lowered, 0, 0));
-    if (member == nullptr) load_error(name);
+    uint8_t* member = fetch_member(name);
     static ShowWords words;
     WordsLines lines;
     WordsFault fault;

@@ -161,10 +161,9 @@ TEST_F(StartUpWithModule, ArchiveOfTheMostMembersTheToolsWriteLoads) {
     EXPECT_EQ(r.status, 0);
 }
 
-// A 1.6 MB LZW member that declares 2 GB (which its packed size could give)
-// is refused by the declared size before its block is obtained.
-TEST_F(StartUpWithModule, MemberDeclaringMoreThanAShowMemberIsRefused) {
-    std::string archive("RondelPacker2.01\xE1\0", 18);
+// The header of a 1.6 MB LZW member named name (9 letters) that declares
+// 2 GB, which its packed size could give, with its zero bytes.
+std::string oversized_member(const char* name) {
     std::string header(50, '\0');
     const auto put32 = [&](size_t at, uint32_t v) {
         for (int i = 0; i < 4; ++i) header[at + i] = static_cast<char>(v >> (8 * i));
@@ -176,11 +175,32 @@ TEST_F(StartUpWithModule, MemberDeclaringMoreThanAShowMemberIsRefused) {
     put32(20, 0x80000000u);
     put32(24, packed);
     header[28] = 2;
-    archive += header + std::string("mago5.dif\0", 10) + std::string(1, '\0') + std::string(packed, '\0');
-    write_file(dir + "/zorbalux.rpk", archive);
+    return header + std::string(name, 10) + std::string(1, '\0') + std::string(packed, '\0');
+}
+
+// Such a member is refused by the declared size before its block is
+// obtained: a picture, and the words file, which is read the same way.
+TEST_F(StartUpWithModule, MemberDeclaringMoreThanAShowMemberIsRefused) {
+    write_file(dir + "/zorbalux.rpk", std::string("RondelPacker2.01\xE1\0", 18) + oversized_member("mago5.dif"));
     ProcessResult r = run_process(binary, {}, dir);
     EXPECT_EQ(r.out, hint + fe + " WaiTiNg foR thE liTTle lOaDer: ++" +
                          "\nmago5.dif declares 2147483648 bytes; a member of the show holds at most 33554432\n" +
+                         forced_exit("Load Error!"));
+    EXPECT_EQ(r.status, 1);
+
+    if (!std::filesystem::exists(data_dir + "/zorbalux.rpk")) GTEST_SKIP() << "the default archive is not built";
+    const std::string rpk = std::string(ZL_BINARY_DIR) + "/bin/rpk";
+    std::filesystem::create_directories(dir + "/members");
+    ASSERT_EQ(run_process(rpk, {"x", data_dir + "/zorbalux.rpk"}, dir + "/members").status, 0);
+    ASSERT_TRUE(std::filesystem::remove(dir + "/members/words.txt"));
+    std::filesystem::remove(dir + "/zorbalux.rpk");
+    ASSERT_EQ(run_process(rpk, {"a", "../zorbalux.rpk", "*.*"}, dir + "/members").status, 0);
+    std::ifstream in(dir + "/zorbalux.rpk", std::ios::binary);
+    const std::string members((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    write_file(dir + "/zorbalux.rpk", members + oversized_member("words.txt"));
+    r = run_process(binary, {}, dir);
+    EXPECT_EQ(r.out, hint + fe + " WaiTiNg foR thE liTTle lOaDer: " + std::string(20, '+') +
+                         "\nwords.txt declares 2147483648 bytes; a member of the show holds at most 33554432\n" +
                          forced_exit("Load Error!"));
     EXPECT_EQ(r.status, 1);
 }
